@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "engine/race_params.h"
+
+// The race parameters dialog: created hidden once, only hidden when closed,
+// so each showing opens with the previous selections and text.
+class TForm6 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* parent = nullptr);
+
+    bool params_accepted = false;
+    // The selected indexes and the shortest-lap text; valid whenever the
+    // start button could be pressed.
+    engine::ParamSelection selection() const;
+
+    QLabel* Select;
+    QComboBox* ComboBox1;  // group
+    QLabel* Label2;
+    QComboBox* ComboBox3;  // count
+    QLabel* Label3;
+    QComboBox* ComboBox4;  // heat
+    QLabel* Label1;
+    QComboBox* ComboBox2;  // class
+    QLabel* Label4;
+    QLineEdit* Edit1;      // shortest lap
+    QPushButton* Button1;  // start
+    QPushButton* Button2;  // cancel
+
+    void CheckSelection();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void FormCreate();
+    void reject() override;  // any close but the two buttons counts as a cancel
+};

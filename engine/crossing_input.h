@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/race_data.h"
+
+namespace engine {
+
+// A reported crossing of racer k, on the UI thread: applies the acceptance
+// rules, stamps it and wakes the lap worker. Allocates and formats nothing.
+void register_pass(RaceData& race, int32_t k);
+
+// The keyboard hook procedure: F1..F12 register racers 1..12 of the race
+// bound below. F-keys are consumed (non-zero result); other keys go on.
+intptr_t keyboard_hook(int32_t code, uintptr_t key, intptr_t flags);
+void bind_keyboard_race(RaceData* race);
+
+}  // namespace engine

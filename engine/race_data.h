@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/signal.h"
+
+namespace engine {
+
+constexpr int32_t max_laps = 120;
+constexpr int32_t racer_slots = 15;   // records and panels 1..15
+constexpr int32_t keyed_racers = 12;  // F1..F12
+
+// One racer's record. The lap arrays are indexed from 1; entry 0 stays 0.
+struct TRacer {
+    int32_t laps = 0;
+    int32_t best_lap_no = 0;
+    int32_t best_lap_ms = 0;
+    int32_t prev_pass_ms = 0;
+    int32_t last_pass_ms = 0;
+    bool pending = false;
+    bool closed = true;
+    int32_t finish_ms = 0;
+    std::array<int32_t, max_laps + 1> pass_ms{};
+    std::array<int32_t, max_laps + 1> lap_ms{};
+    // Set with `pending` by an accepted crossing and cleared when it is
+    // counted, so a re-display request is never mistaken for a crossing.
+    bool uncounted = false;
+};
+
+enum class RaceState : uint8_t {
+    race_aborted,
+    race_started,
+    race_stopped,
+    race_finished,
+    race_finished_confirmed,
+    preparation_aborted,
+};
+
+enum class Button2Action : uint8_t { start_new_race, stop_race, restart_race, confirm_race_finish };
+enum class Button3Action : uint8_t { cancel_race, do_nothing };
+
+// The settings of an accepted race parameters dialog.
+struct RaceSettings {
+    int32_t racer_count = 0;
+    int32_t min_lap_ms = 0;
+    int32_t race_duration_ms = 0;
+    platform::LocalDateTime event_datetime;
+    std::string class_token, heat_token, group_token;
+    std::string class_text, heat_text, group_text;  // UTF-8 item texts
+};
+
+// Everything the UI thread and the three workers share, one instance per run.
+struct RaceData {
+    std::array<TRacer, racer_slots + 1> racers{};  // [1..15]
+    std::mutex racers_lock;
+
+    std::atomic<int32_t> racer_count{0};
+    std::atomic<int32_t> min_lap_ms{0};
+    std::atomic<int32_t> race_duration_ms{0};
+    std::atomic<int32_t> race_start_ms{0};
+    std::atomic<int32_t> clock_origin_ms{0};
+    std::atomic<int32_t> stop_moment_ms{0};
+    std::atomic<RaceState> race_state{RaceState::race_aborted};
+    std::atomic<Button2Action> button2_action{Button2Action::start_new_race};
+    std::atomic<Button3Action> button3_action{Button3Action::do_nothing};
+
+    // Written only while no race runs, read only on the UI thread.
+    platform::LocalDateTime event_datetime;
+    std::string class_token, heat_token, group_token;
+    std::string class_text, heat_text, group_text;
+
+    platform::AutoResetSignal lap_event;
+    platform::AutoResetSignal places_event;
+};
+
+// Clears all 15 records to their reset values (every racer closed), under racers_lock.
+void reset_records(RaceData& race);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/race_data.h"
+
+namespace engine {
+
+struct ClassEntry {
+    const char* item;  // UTF-8
+    int32_t race_duration_ms;
+    const char* token;
+};
+struct NamedEntry {
+    const char* item;  // UTF-8
+    const char* token;
+};
+
+extern const std::array<ClassEntry, 5> class_table;  // class list
+extern const std::array<NamedEntry, 8> heat_table;   // heat list
+extern const std::array<NamedEntry, 9> group_table;  // group list
+constexpr int32_t count_items = 12;                  // count list: index i gives 12 - i racers
+
+// The dialog's selected indexes (all valid) and the shortest-lap text.
+struct ParamSelection {
+    int group_index = 0;
+    int class_index = 0;
+    int count_index = 0;
+    int heat_index = 0;
+    std::string min_lap_text = "5";
+};
+
+// 1000 x an integer text (optional sign, decimal digits), saturated to the
+// int32 range; 5000 for any other text.
+int32_t parse_min_lap_ms(std::string_view text);
+
+RaceSettings settings_from_selection(const ParamSelection& selection,
+                                     const platform::LocalDateTime& accepted_at);
+
+}  // namespace engine

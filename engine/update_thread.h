@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/race_data.h"
+#include "platform/thread.h"
+
+namespace engine {
+
+// The scoreboard's ShowRacer: racer number, laps_text, best_text, last_text.
+using ShowRacerFn = std::function<void(int32_t racer_no, const std::string& laps_text,
+                                       const std::string& best_text, const std::string& last_text)>;
+
+// The lap worker: turns accepted crossings into counted laps and hands each
+// racer's texts to the UI thread.
+class TUpdate_Thread : public platform::TThread {
+public:
+    TUpdate_Thread(RaceData& race, platform::Dispatcher& ui, ShowRacerFn show_racer);
+
+    // One scan over racers 1..racer_count; Execute repeats it after each wait.
+    void scan();
+
+protected:
+    void Execute() override;
+
+private:
+    void ShowRacer();
+
+    RaceData& race_;
+    ShowRacerFn show_racer_;
+    int32_t racer_no = 0;
+    std::string laps_text;
+    std::string best_text;
+    std::string last_text;
+};
+
+// Counts the racer's uncounted crossing as a lap (caller holds racers_lock).
+// Beyond the 120th lap nothing is stored; returns the lap's duration.
+int32_t count_lap(TRacer& racer);
+
+}  // namespace engine
