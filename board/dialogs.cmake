@@ -1,0 +1,3 @@
+target_sources(board PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Unit5.h ${CMAKE_CURRENT_LIST_DIR}/Unit5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Unit6.h ${CMAKE_CURRENT_LIST_DIR}/Unit6.cpp)

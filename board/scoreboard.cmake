@@ -1,0 +1,1 @@
+target_sources(board PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp)

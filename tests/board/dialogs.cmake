@@ -1,0 +1,1 @@
+# dialog and scaling tests
