@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the plain build, the tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the engine under ThreadSanitizer.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh"
+jobs=$(nproc)
+
+build() {  # dir, cmake options...
+  local dir=$1; shift
+  cmake -S "$here" -B "$here/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$here/$dir" -j "$jobs"
+}
+
+build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON -DECOBOARD_SANITIZE=thread
+(cd "$here/build-tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
+
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_SANITIZE=address,undefined
+(cd "$here/build-asan" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+   ctest --output-on-failure -j "$jobs")
+
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$here/build" && ctest --output-on-failure -j "$jobs")
