@@ -1,11 +1,12 @@
 #include "board/fonts.h"
 
 #include <QFont>
+#include <QStringList>
 
 void install_font_substitutions() {
     // Liberation Sans keeps Arial's metrics. Arial Black is a heavier, wider
     // face than any free family here; DejaVu Sans Bold comes closest in width.
-    QFont::insertSubstitutions("Arial", {"Liberation Sans", "Arimo", "DejaVu Sans"});
-    QFont::insertSubstitutions("Arial Black", {"DejaVu Sans", "Liberation Sans"});
-    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Arial", QStringList{"Liberation Sans", "Arimo", "DejaVu Sans"});
+    QFont::insertSubstitutions("Arial Black", QStringList{"DejaVu Sans", "Liberation Sans"});
+    QFont::insertSubstitutions("MS Sans Serif", QStringList{"Liberation Sans", "DejaVu Sans"});
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/dispatch.h"
 
@@ -11,23 +14,33 @@ namespace platform {
 
 // Hand-offs through Qt's event loop: served by the main loop and equally by
 // the nested loops of modal dialogs and message boxes. Create it on the UI
-// thread; close() it once the loop has ended.
+// thread; close() it once the loop has ended. It closes itself when the
+// application's main loop quits or the application object goes away.
 class QtDispatcher : public QObject, public Dispatcher {
     Q_OBJECT
-public:
+  public:
     explicit QtDispatcher(QObject* parent = nullptr);
     ~QtDispatcher() override;
 
+    // From a worker: posts the method to the UI thread and waits until it has
+    // run or the dispatcher is closed. On the UI thread: runs it at once.
     void invoke_and_wait(const std::function<void()>& method) override;
+    // Releases every waiting and later hand-off without running it; a method
+    // the UI thread has already begun still runs to its end.
     void close();
+    bool closed();
+    // Hand-offs posted and not yet taken by the UI thread.
+    std::size_t queued();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
 
-private:
+  private:
     struct Job;
     void run_queued();
+    const std::thread::id ui_thread_;
     std::mutex mutex_;
+    std::condition_variable finished_;
     std::deque<std::shared_ptr<Job>> queue_;
     bool closed_ = false;
 };

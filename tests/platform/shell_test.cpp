@@ -1,0 +1,142 @@
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Clears the responder whatever the test's outcome, so no later test runs without boxes.
+class ResponderScope {
+  public:
+    explicit ResponderScope(platform::MessageResponder* r) { platform::set_message_responder(r); }
+    ~ResponderScope() { platform::set_message_responder(nullptr); }
+};
+
+TEST(Responder, RecordsMessagesAndOpensWithoutShowingAnything) {
+    std::vector<QString> messages;
+    std::vector<QString> opened;
+    platform::MessageResponder responder;
+    responder.on_message = [&](const QString& text) {
+        // A box that was shown would be modal now.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        messages.push_back(text);
+    };
+    responder.on_open = [&](const QString& path) { opened.push_back(path); };
+    ResponderScope scope(&responder);
+
+    platform::show_message(QStringLiteral("Невозможно записать протокол."));
+    platform::show_message(QStringLiteral("second"));
+    platform::open_with_viewer(QStringLiteral("/tmp/race.txt"));
+
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Невозможно записать протокол."),
+                                              QStringLiteral("second")}));
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("/tmp/race.txt")});
+}
+
+TEST(Responder, AnswersQuestionsWithItsOwnAnswer) {
+    for (const bool answer : {true, false}) {
+        std::vector<QString> asked;
+        platform::MessageResponder responder;
+        responder.on_question = [&](const QString& text) {
+            asked.push_back(text);
+            return answer;
+        };
+        ResponderScope scope(&responder);
+        EXPECT_EQ(platform::ask_yes_no(QStringLiteral("Overwrite?")), answer);
+        EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Overwrite?")});
+    }
+}
+
+TEST(Responder, WithoutAnAnswerAQuestionGoesOn) {
+    platform::MessageResponder responder;
+    ResponderScope scope(&responder);
+    EXPECT_TRUE(platform::ask_yes_no(QStringLiteral("Overwrite?")));
+}
+
+// Runs `act` on the box that is modal once the nested loop runs.
+void on_box(std::function<void(QMessageBox&)> act, bool& seen) {
+    QTimer::singleShot(0, qApp, [act, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen = box != nullptr;
+        if (box != nullptr) act(*box);
+    });
+}
+
+TEST(MessageBox, ShowsTheTextWithOkAndTheApplicationsName) {
+    bool seen = false;
+    QString text;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    on_box(
+        [&](QMessageBox& box) {
+            text = box.text();
+            title = box.windowTitle();
+            buttons = box.standardButtons();
+            box.button(QMessageBox::Ok)->click();
+        },
+        seen);
+    platform::show_message(QStringLiteral("Could not write the race protocol file x . Some"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(text, QStringLiteral("Could not write the race protocol file x . Some"));
+    EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+struct AnswerCase {
+    const char* name;
+    std::function<void(QMessageBox&)> answer;
+    bool result;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Question : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Question, OffersYesAndNoAndOnlyNoHoldsBack) {
+    bool seen = false;
+    QMessageBox::StandardButtons buttons;
+    on_box(
+        [&](QMessageBox& box) {
+            buttons = box.standardButtons();
+            GetParam().answer(box);
+        },
+        seen);
+    const bool result = platform::ask_yes_no(QStringLiteral("File x already exists. Overwrite?"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Question,
+    ::testing::Values(
+        AnswerCase{"Yes", [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }, true},
+        AnswerCase{"No", [](QMessageBox& b) { b.button(QMessageBox::No)->click(); }, false},
+        AnswerCase{"Escape",
+                   [](QMessageBox& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Escape); },
+                   false},
+        AnswerCase{"Enter",
+                   [](QMessageBox& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Return); },
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExecutableFolder, IsTheFolderOfTheRunningProgramWithoutSeparator) {
+    const auto exe = std::filesystem::canonical("/proc/self/exe");
+    const QString folder = platform::executable_folder();
+    EXPECT_FALSE(folder.endsWith('/'));
+    EXPECT_EQ(std::filesystem::canonical(folder.toStdString()), exe.parent_path());
+}
+
+}  // namespace
