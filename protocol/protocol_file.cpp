@@ -1,1 +1,66 @@
+#include "protocol/protocol_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/shell.h"
+#include "platform/text_file.h"
+#include "protocol/protocol_text.h"
+
+namespace protocol {
+namespace {
+
+QString& test_folder() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+void set_protocol_folder_for_tests(const QString& folder) {
+    test_folder() = folder;
+}
+
+QString protocol_file_name(const engine::RaceData& race) {
+    const QString folder = test_folder().isEmpty() ? platform::executable_folder() : test_folder();
+    return folder + "/" + QString::fromStdString(protocol_base_name(race));
+}
+
+WriteResult write_protocol(engine::RaceData& race, QString* close_error) {
+    const QString path = protocol_file_name(race);
+    const QString shown = QDir::toNativeSeparators(path);
+
+    // A folder of that name is no protocol to overwrite; creating the file
+    // then fails and says so.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir() &&
+        !platform::ask_yes_no("File " + shown + " already exists. Overwrite?")) {
+        return WriteResult::declined;
+    }
+
+    platform::TextFile1251 file;
+    if (!file.create(path)) {
+        platform::show_message("Could not write the race protocol file " + shown +
+                               " . Some error has occured");
+        return WriteResult::create_failed;
+    }
+
+    // Every line is attempted even after a failed one: the file keeps what could
+    // be written, and the failure is reported once.
+    for (const std::string& line : protocol_lines(protocol_snapshot(race))) file.write_line(line);
+    const bool write_failed = file.write_failed();
+    if (write_failed)
+        platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
+
+    if (!file.close()) {
+        if (close_error) *close_error = file.error_text();
+        return WriteResult::close_failed;
+    }
+    return write_failed ? WriteResult::write_failed : WriteResult::written;
+}
+
+void Button6Click(const engine::RaceData& race) {
+    platform::open_with_viewer(protocol_file_name(race));
+}
+
+}  // namespace protocol
