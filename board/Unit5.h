@@ -11,7 +11,7 @@ extern const char* const contact_address;
 // The about dialog: modeless, created hidden once, closed only by its button.
 class TForm5 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm5(QWidget* parent = nullptr);
 
     // "?" on the scoreboard: shows the dialog, or brings it to the front.
@@ -26,8 +26,10 @@ public:
 
     void Button1Click();
 
-protected:
+  protected:
     void FormCreate();
-    void closeEvent(QCloseEvent* event) override;  // the window manager's close is refused
-    void reject() override;                        // so is Escape
+    void closeEvent(QCloseEvent* event) override;   // the window manager's close is refused
+    void reject() override;                         // so is Escape
+    void keyPressEvent(QKeyEvent* event) override;  // Enter presses no button either
+    void showEvent(QShowEvent* event) override;     // centred at every showing
 };

@@ -12,7 +12,7 @@
 // so each showing opens with the previous selections and text.
 class TForm6 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm6(QWidget* parent = nullptr);
 
     bool params_accepted = false;
@@ -34,10 +34,17 @@ public:
     QPushButton* Button2;  // cancel
 
     void CheckSelection();
+    // The operator picked an item from a list or typed into its field.
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+    void ComboBox4Change();
     void Button1Click();
     void Button2Click();
 
-protected:
+  protected:
     void FormCreate();
     void reject() override;  // any close but the two buttons counts as a cancel
+    void keyPressEvent(QKeyEvent* event) override;  // Escape and Enter do nothing
+    void showEvent(QShowEvent* event) override;     // centred at every showing
 };

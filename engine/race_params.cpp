@@ -1,1 +1,94 @@
+#include "engine/race_params.h"
 
+#include <limits>
+#include <stdexcept>
+
+namespace engine {
+
+const std::array<ClassEntry, 5> class_table = {{
+    {"Стандарт, 8 мин", 480000, "Eco-standard"},
+    {"Эксперт, 6 мин", 360000, "Eco-expert"},
+    {"Моно, 6 мин", 360000, "Eco-mono"},
+    {"Гидро, 5 мин", 300000, "Eco-hydro"},
+    {"Эко-Тим, 18 мин", 1080000, "Eco-team"},
+}};
+
+const std::array<NamedEntry, 8> heat_table = {{
+    {"Заезд 1", "Race1"},
+    {"Заезд 2", "Race2"},
+    {"Заезд 3", "Race3"},
+    {"Заезд 4", "Race4"},
+    {"Заезд 5", "Race5"},
+    {"Заезд 6", "Race6"},
+    {"Заезд 7", "Race7"},
+    {"Заезд 8", "Race8"},
+}};
+
+const std::array<NamedEntry, 9> group_table = {{
+    {"Финал", "Final"},
+    {"Группа 1", "Group1"},
+    {"Группа 2", "Group2"},
+    {"Группа 3", "Group3"},
+    {"Группа 4", "Group4"},
+    {"Группа 5", "Group5"},
+    {"Группа 6", "Group6"},
+    {"Группа 7", "Group7"},
+    {"Группа 8", "Group8"},
+}};
+
+namespace {
+
+constexpr int32_t default_min_lap_ms = 5000;
+constexpr int64_t ms_per_second = 1000;
+constexpr int64_t int32_low = std::numeric_limits<int32_t>::min();
+constexpr int64_t int32_high = std::numeric_limits<int32_t>::max();
+// Any magnitude above this already saturates once multiplied by 1000, so the
+// digits after it can no longer change the result and need not be accumulated.
+constexpr int64_t magnitude_cap = int32_high / ms_per_second + 2;
+
+}  // namespace
+
+int32_t parse_min_lap_ms(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return default_min_lap_ms;
+
+    int64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return default_min_lap_ms;
+        if (magnitude < magnitude_cap) magnitude = magnitude * 10 + (c - '0');
+    }
+    const int64_t ms = (negative ? -magnitude : magnitude) * ms_per_second;
+    if (ms < int32_low) return static_cast<int32_t>(int32_low);
+    if (ms > int32_high) return static_cast<int32_t>(int32_high);
+    return static_cast<int32_t>(ms);
+}
+
+RaceSettings settings_from_selection(const ParamSelection& selection,
+                                     const platform::LocalDateTime& accepted_at) {
+    // at() rather than []: an index outside a table is a caller's fault that
+    // must not read past the table.
+    const ClassEntry& race_class = class_table.at(static_cast<size_t>(selection.class_index));
+    const NamedEntry& heat = heat_table.at(static_cast<size_t>(selection.heat_index));
+    const NamedEntry& group = group_table.at(static_cast<size_t>(selection.group_index));
+    if (selection.count_index < 0 || selection.count_index >= count_items)
+        throw std::out_of_range("racer count index");
+
+    RaceSettings settings;
+    settings.racer_count = count_items - selection.count_index;
+    settings.min_lap_ms = parse_min_lap_ms(selection.min_lap_text);
+    settings.race_duration_ms = race_class.race_duration_ms;
+    settings.event_datetime = accepted_at;
+    settings.class_token = race_class.token;
+    settings.heat_token = heat.token;
+    settings.group_token = group.token;
+    settings.class_text = race_class.item;
+    settings.heat_text = heat.item;
+    settings.group_text = group.item;
+    return settings;
+}
+
+}  // namespace engine
