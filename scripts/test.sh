@@ -15,6 +15,11 @@ build() {  # dir, cmake options...
 build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON -DECOBOARD_SANITIZE=thread
 (cd "$here/build-tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
 
+# The shortest-lap parsing, fuzzed against an independent reading for a bounded time.
+CXX=clang++ build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF -DECOBOARD_BENCH=OFF \
+  -DECOBOARD_FUZZ=ON -DECOBOARD_SANITIZE=address,undefined,fuzzer-no-link
+(cd "$here/build-fuzz" && tests/fuzz/min_lap_fuzz -max_total_time=60 2>&1 | tail -n 2)
+
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_SANITIZE=address,undefined
 (cd "$here/build-asan" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
    ctest --output-on-failure -j "$jobs")
