@@ -36,9 +36,12 @@ for n in $(seq 1 "$count"); do
   section=$(awk -v n="$n" '/^Номер гонщика: /{on=($3==n)} on' <<<"$text")
   [ -n "$section" ] || fail "no section for racer $n"
   cells=$(grep '^|' <<<"$section" | tr '|' '\n' | grep -v '^ *$' || true)
-  ncells=0; sum=0
+  ncells=0; sum=0; over=0
   if [ -n "$cells" ]; then
-    while IFS= read -r c; do ncells=$((ncells + 1)); sum=$((sum + $(to_ms "$c"))); done <<<"$cells"
+    while IFS= read -r c; do
+      ncells=$((ncells + 1)); sum=$((sum + $(to_ms "$c")))
+      [ "${c// /}" = ">99" ] && over=1
+    done <<<"$cells"
   fi
   [ "$ncells" -eq "${laps[$n]}" ] || fail "racer $n: $ncells lap cells, ${laps[$n]} laps"
   grep -qx "Количество кругов: ${laps[$n]}" <<<"$section" || fail "racer $n: laps line"
@@ -47,7 +50,8 @@ for n in $(seq 1 "$count"); do
   slack=$((1000 + 10 * ${laps[$n]}))
   if [ "${secs[$n]}" -gt 0 ]; then
     expect=$((duration + secs[$n]))
-    [ $((sum - expect)) -le "$slack" ] && [ $((expect - sum)) -le "$slack" ] ||
+    # A lap shown as >99 only says it took at least 99 999 ms.
+    [ $((sum - expect)) -le "$slack" ] && { [ "$over" -eq 1 ] || [ $((expect - sum)) -le "$slack" ]; } ||
       fail "racer $n: laps add up to $sum ms, expected about $expect"
   else
     [ "$sum" -le $((duration + slack)) ] || fail "racer $n: $sum ms of laps without a closing crossing"

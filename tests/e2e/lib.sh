@@ -5,7 +5,7 @@ e2e_cleanup() {
   local p
   for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${e2e_pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  [ -n "${e2e_work:-}" ] && rm -rf "$e2e_work"
+  [ -n "${e2e_work:-}" ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$e2e_work"
   return 0
 }
 

@@ -9,6 +9,7 @@ source "$here/lib.sh"
 trap e2e_cleanup EXIT
 
 e2e_work=$(mktemp -d)
+echo "work folder: $e2e_work"
 cp "$exe" "$e2e_work/ecoboard"
 start_xvfb
 
@@ -38,10 +39,12 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 start=$(now_ms)
 
 # Racers 1 and 3 tap every half second (10 s of race time), racer 2 only in the first half,
-# racer 5 holds its key for a second now and then, racer 4 never crosses.
+# racer 5 taps every one and a half seconds and holds its key for a second now and then,
+# racer 4 never crosses.
 for i in $(seq 1 24); do
   keys="F1 F3"
   [ "$i" -le 12 ] && keys="$keys F2"
+  [ $((i % 3)) -eq 1 ] && keys="$keys F5"
   xdotool key $keys
   if [ $((i % 9)) -eq 0 ]; then
     xdotool keydown F5; sleep 1; xdotool keyup F5
