@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Screenshots of the real program under Xvfb, to look at: the scoreboard at its creation size and
+# at double size, the finish label shown, and both dialogs. Writes PNG files into OUT_DIR.
+# Usage: screenshots.sh PATH_TO_ecoboard OUT_DIR
+set -euo pipefail
+exe=$(readlink -f "$1")
+out=$(mkdir -p "$2" && cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+trap e2e_cleanup EXIT
+
+e2e_work=$(mktemp -d)
+cp "$exe" "$e2e_work/ecoboard"
+start_xvfb
+shot() { sleep 0.5; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
+
+# Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
+faketime -f "+0 x60" "$e2e_work/ecoboard" &
+e2e_pids+=($!)
+board=$(wait_window "Табло") || fail "scoreboard did not appear"
+shot "$board" board-creation-size
+
+click_at "$board" 432 293                      # "?"
+about=$(wait_window "О программе") || fail "about dialog did not appear"
+shot "$about" about-dialog
+click_at "$about" 179 296                      # "Закрыть"
+
+click_at "$board" 454 236                      # "Старт"
+dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
+shot "$dialog" parameters-dialog
+click_at "$dialog" 230 90
+xdotool key Down Down Down                     # "Гидро, 5 мин"
+click_at "$dialog" 100 176                     # "Начать гонку"
+wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+click_at "$board" 490 264                      # "СТАРТ!"
+xdotool key F1; sleep 0.3; xdotool key F2 F3; sleep 0.5; xdotool key F1 F4
+sleep 6                                        # past the finish
+shot "$board" board-finished
+
+# Twice the creation size: outer 1174 x 698, the client without the 8 x 34 frame.
+xdotool windowmove "$board" 0 0
+xdotool windowsize "$board" 1166 664
+shot "$board" board-double-size
