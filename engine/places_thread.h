@@ -13,13 +13,15 @@ using ShowPlacesFn = std::function<void(const PlaceTexts& place_texts)>;
 // The standings worker: after every handled lap, ranks the racers and hands
 // the sixteen place texts to the UI thread.
 class TPlaces_Thread : public platform::TThread {
-public:
+  public:
     TPlaces_Thread(RaceData& race, platform::Dispatcher& ui, ShowPlacesFn show_places);
+    // Stops and joins the worker; close the dispatcher first if a hand-off may be waiting.
+    ~TPlaces_Thread() override;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     void ShowPlaces();
 
     RaceData& race_;

@@ -1,1 +1,10 @@
+#include "engine/race_data.h"
 
+namespace engine {
+
+void reset_records(RaceData& race) {
+    std::lock_guard lock(race.racers_lock);
+    race.racers.fill(TRacer{});
+}
+
+}  // namespace engine

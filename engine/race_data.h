@@ -30,6 +30,8 @@ struct TRacer {
     // Set with `pending` by an accepted crossing and cleared when it is
     // counted, so a re-display request is never mistaken for a crossing.
     bool uncounted = false;
+
+    bool operator==(const TRacer&) const = default;
 };
 
 enum class RaceState : uint8_t {

@@ -24,7 +24,7 @@ struct StandingsInput {
 };
 
 struct Standings {
-    int32_t fastest = 0;                            // racer number, 0 when no racer has a lap
+    int32_t fastest = 0;                           // racer number, 0 when no racer has a lap
     std::array<int32_t, racer_slots + 1> place{};  // [1..racer_count], dense ranking from 1
 };
 

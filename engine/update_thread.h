@@ -15,16 +15,18 @@ using ShowRacerFn = std::function<void(int32_t racer_no, const std::string& laps
 // The lap worker: turns accepted crossings into counted laps and hands each
 // racer's texts to the UI thread.
 class TUpdate_Thread : public platform::TThread {
-public:
+  public:
     TUpdate_Thread(RaceData& race, platform::Dispatcher& ui, ShowRacerFn show_racer);
+    // Stops and joins the worker; close the dispatcher first if a hand-off may be waiting.
+    ~TUpdate_Thread() override;
 
     // One scan over racers 1..racer_count; Execute repeats it after each wait.
     void scan();
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     void ShowRacer();
 
     RaceData& race_;
@@ -35,8 +37,9 @@ private:
     std::string last_text;
 };
 
-// Counts the racer's uncounted crossing as a lap (caller holds racers_lock).
-// Beyond the 120th lap nothing is stored; returns the lap's duration.
+// Counts the racer's uncounted crossing as a lap and clears `uncounted`
+// (caller holds racers_lock). Beyond the 120th lap nothing is stored and
+// nothing counted; returns the lap's duration either way.
 int32_t count_lap(TRacer& racer);
 
 }  // namespace engine

@@ -30,7 +30,7 @@ LocalDateTime local_datetime();
 // While alive, now_ms() reads this clock instead of the real one. Thread-safe:
 // any thread may read it while the test sets or advances it.
 class ManualClock {
-public:
+  public:
     explicit ManualClock(int32_t start_ms = 0);
     ~ManualClock();
     ManualClock(const ManualClock&) = delete;

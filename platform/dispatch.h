@@ -14,14 +14,14 @@ namespace platform {
 // once it has run. Once closed (the UI side has shut down) it returns without
 // running the method, so no worker can hang on an exiting program.
 class Dispatcher {
-public:
+  public:
     virtual ~Dispatcher() = default;
     virtual void invoke_and_wait(const std::function<void()>& method) = 0;
 };
 
 // A UI side without Qt: hand-offs wait in a queue until the test drains it.
 class QueueDispatcher : public Dispatcher {
-public:
+  public:
     void invoke_and_wait(const std::function<void()>& method) override;
 
     // Runs every hand-off queued now, on the calling thread; returns how many ran.
@@ -32,7 +32,7 @@ public:
     void close();
     std::size_t queued();
 
-private:
+  private:
     struct Job;
     std::mutex mutex_;
     std::condition_variable cv_;

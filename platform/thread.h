@@ -12,10 +12,13 @@ namespace platform {
 
 // Worker thread base: a derived class overrides Execute and is started with
 // create_running, because the thread may only begin once the object is whole.
+// For the same reason a derived class stops its thread in its own destructor
+// (Terminate, wake it, WaitFor): once this destructor runs, the derived part
+// that Execute uses is already gone.
 class TThread {
-public:
+  public:
     TThread(Dispatcher& ui, std::string name);
-    virtual ~TThread();  // requests termination and joins
+    virtual ~TThread();  // requests termination and joins, if the derived class did not
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -26,12 +29,12 @@ public:
     // of its loop: close the dispatcher and set the signal it waits on.
     void WaitFor();
 
-protected:
+  protected:
     virtual void Execute() = 0;
     // Runs `method` on the UI thread while this thread waits.
     void Synchronize(const std::function<void()>& method) { ui_.invoke_and_wait(method); }
 
-private:
+  private:
     Dispatcher& ui_;
     std::string name_;
     std::atomic<bool> terminated_{false};

@@ -1,0 +1,100 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <mutex>
+
+#include "engine/crossing_input.h"
+#include "engine/race_control.h"
+#include "engine/race_data.h"
+#include "engine/standings.h"
+#include "platform/clock.h"
+
+namespace {
+
+using namespace engine;
+
+std::unique_ptr<RaceData> running_race(int32_t racers, int32_t min_lap_ms) {
+    auto race = std::make_unique<RaceData>();
+    RaceSettings settings;
+    settings.racer_count = racers;
+    settings.min_lap_ms = min_lap_ms;
+    settings.race_duration_ms = 480'000;
+    arm_race(*race, settings);
+    reset_records(*race);
+    start_race_data(*race);
+    return race;
+}
+
+// An accepted crossing: time stamp, lock, record update, signal.
+void BM_register_pass_accepted(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    int32_t k = 0;
+    for (auto _ : state) {
+        register_pass(*race, k % 12 + 1);
+        ++k;
+    }
+    benchmark::DoNotOptimize(race->racers[1].last_pass_ms);
+}
+BENCHMARK(BM_register_pass_accepted);
+
+// A key within the shortest lap, refused after the time stamp and the lock.
+void BM_register_pass_too_soon(benchmark::State& state) {
+    auto race = running_race(12, 1'000'000);
+    for (auto _ : state) register_pass(*race, 3);
+    benchmark::DoNotOptimize(race->racers[3].pending);
+}
+BENCHMARK(BM_register_pass_too_soon);
+
+StandingsInput twelve_racers() {
+    StandingsInput in;
+    in.state = RaceState::race_started;
+    in.racer_count = 12;
+    in.race_start_ms = 36'000'000;
+    for (int32_t k = 1; k <= 12; ++k) {
+        // Pairs of racers tie on laps and time, so every rule is exercised.
+        in.racers[k] = {20 - k / 2, 9'000 + 37 * k, 0, 36'000'000 + 300'000 - (k / 2) * 700};
+    }
+    return in;
+}
+
+void BM_standings_pass_12(benchmark::State& state) {
+    const StandingsInput in = twelve_racers();
+    for (auto _ : state) {
+        Standings s = standings_pass(in);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_standings_pass_12);
+
+// What the standings worker does per wake-up apart from the hand-off.
+void BM_standings_snapshot_pass_apply_12(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    PlaceTexts texts{};
+    for (auto _ : state) {
+        const StandingsInput in = standings_snapshot(*race);
+        apply_standings(standings_pass(in), in.racer_count, texts);
+        benchmark::DoNotOptimize(texts);
+    }
+}
+BENCHMARK(BM_standings_snapshot_pass_apply_12);
+
+// The floor under every crossing: one time stamp, one lock and unlock, one signal.
+void BM_floor_now_lock_signal(benchmark::State& state) {
+    RaceData race;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::now_ms());
+        race.racers_lock.lock();
+        race.racers_lock.unlock();
+        race.lap_event.set();
+    }
+}
+BENCHMARK(BM_floor_now_lock_signal);
+
+void BM_now_ms(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(platform::now_ms());
+}
+BENCHMARK(BM_now_ms);
+
+}  // namespace
+
+BENCHMARK_MAIN();
