@@ -20,11 +20,13 @@ void TPlaces_Thread::Execute() {
         const StandingsInput input = standings_snapshot(race_);
         if (!standings_ranked_state(input.state)) continue;
         apply_standings(standings_pass(input), input.racer_count, place_texts);
+        generation = input.generation;
         Synchronize([this] { ShowPlaces(); });
     }
 }
 
 void TPlaces_Thread::ShowPlaces() {
+    if (generation != race_.records_generation.load()) return;
     if (show_places_) show_places_(place_texts);
 }
 

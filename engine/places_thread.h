@@ -26,6 +26,7 @@ class TPlaces_Thread : public platform::TThread {
 
     RaceData& race_;
     ShowPlacesFn show_places_;
+    uint32_t generation = 0;
     PlaceTexts place_texts;  // all empty at creation
 };
 

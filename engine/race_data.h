@@ -60,6 +60,10 @@ struct RaceSettings {
 struct RaceData {
     std::array<TRacer, racer_slots + 1> racers{};  // [1..15]
     std::mutex racers_lock;
+    // Counts record resets (under racers_lock). A display composed before a
+    // reset is dropped when it reaches the UI thread after it, so a cleared
+    // board never shows the previous race's texts.
+    std::atomic<uint32_t> records_generation{0};
 
     std::atomic<int32_t> racer_count{0};
     std::atomic<int32_t> min_lap_ms{0};

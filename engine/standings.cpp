@@ -39,6 +39,7 @@ StandingsInput standings_snapshot(RaceData& race) {
     input.state = race.race_state.load();
     input.racer_count = std::clamp(race.racer_count.load(), 0, racer_slots);
     input.race_start_ms = race.race_start_ms.load();
+    input.generation = race.records_generation.load();
     for (int32_t k = 1; k <= input.racer_count; ++k) {
         const TRacer& r = race.racers[k];
         input.racers[k] = {r.laps, r.best_lap_ms, r.finish_ms, r.prev_pass_ms};

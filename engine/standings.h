@@ -20,6 +20,7 @@ struct StandingsInput {
     RaceState state = RaceState::race_aborted;
     int32_t racer_count = 0;
     int32_t race_start_ms = 0;
+    uint32_t generation = 0;  // of the records the snapshot was taken from
     std::array<StandingsRacer, racer_slots + 1> racers{};  // [1..racer_count]
 };
 

@@ -58,6 +58,7 @@ void TUpdate_Thread::scan() {
             best_text = lap_time_text(racer.best_lap_ms);
             last_text = lap_time_text(confirmed ? racer.finish_ms : last_ms);
             racer_no = k;
+            generation = race_.records_generation.load();
         }
         race_.places_event.set();
         Synchronize([this] { ShowRacer(); });
@@ -66,6 +67,7 @@ void TUpdate_Thread::scan() {
 
 void TUpdate_Thread::ShowRacer() {
     if (racer_no < 1 || racer_no > racer_slots || !show_racer_) return;
+    if (generation != race_.records_generation.load()) return;
     show_racer_(racer_no, laps_text, best_text, last_text);
 }
 

@@ -32,6 +32,7 @@ class TUpdate_Thread : public platform::TThread {
     RaceData& race_;
     ShowRacerFn show_racer_;
     int32_t racer_no = 0;
+    uint32_t generation = 0;
     std::string laps_text;
     std::string best_text;
     std::string last_text;

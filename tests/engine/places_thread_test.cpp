@@ -65,6 +65,21 @@ TEST_F(PlacesWorker, ShowsTheWorkedExampleAfterASignal) {
     EXPECT_EQ(texts, expected);
 }
 
+TEST_F(PlacesWorker, PlacesRankedBeforeAResetAreNotShownAfterIt) {
+    arm(2);
+    start_at(ten_oclock);
+    set_laps(2, 1, ten_oclock + 20'000, 20'000);
+    race.places_event.set();
+    ASSERT_TRUE(ui.wait_for_request(20'000));
+    reset_records(race);  // a restart while the worker waits in its hand-off
+    ui.drain();
+    EXPECT_EQ(count(), 0u);
+    set_laps(1, 1, ten_oclock + 30'000, 30'000);
+    const PlaceTexts texts = pass();
+    EXPECT_EQ(texts[0], "01");
+    EXPECT_EQ(texts[1], "01");
+}
+
 TEST_F(PlacesWorker, SignalsOutsideARaceShowNothing) {
     arm(2);
     for (RaceState s : {RaceState::race_aborted, RaceState::preparation_aborted}) {

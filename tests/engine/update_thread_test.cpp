@@ -117,6 +117,35 @@ TEST_F(LapWorker, SeveralRacersInOneScanGoInAscendingOrder) {
                                          {7, "001", "20,00", "20,00", true}}));
 }
 
+// Resets the records while the worker waits in its hand-off, as a restart on
+// the UI thread can.
+class ResetDuringHandOff : public platform::Dispatcher {
+  public:
+    explicit ResetDuringHandOff(RaceData& race) : race_(race) {}
+    void invoke_and_wait(const std::function<void()>& method) override {
+        reset_records(race_);
+        method();
+    }
+
+  private:
+    RaceData& race_;
+};
+
+TEST_F(LapWorker, PanelComposedBeforeAResetIsNotShownAfterIt) {
+    arm(2);
+    start_at(ten_oclock);
+    clock.advance(20'000);
+    register_pass(race, 1);
+    ResetDuringHandOff resetting{race};
+    std::vector<int32_t> shown_racers;
+    TUpdate_Thread stale{race, resetting,
+                         [&](int32_t k, const std::string&, const std::string&,
+                             const std::string&) { shown_racers.push_back(k); }};
+    stale.scan();
+    EXPECT_TRUE(shown_racers.empty());
+    EXPECT_EQ(record(1).laps, 0);
+}
+
 TEST_F(LapWorker, TwoCrossingsBeforeTheCountMakeOneLap) {
     arm(2, 5'000);
     start_at(ten_oclock);
