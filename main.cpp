@@ -1,1 +1,27 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include "board/Unit1.h"
+#include "board/Unit5.h"
+#include "board/Unit6.h"
+#include "board/fonts.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // Only the Exit button ends the program, never a closed window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    install_font_substitutions();
+
+    auto* Form1 = new TForm1;
+    auto* Form6 = new TForm6;
+    auto* Form5 = new TForm5;
+    Form1->set_dialogs(Form6, Form5);
+    Form1->show();
+
+    const int result = QApplication::exec();
+
+    Form1->shutdown_workers();
+    delete Form5;
+    delete Form6;
+    delete Form1;
+    return result;
+}

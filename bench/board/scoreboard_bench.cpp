@@ -1,0 +1,136 @@
+// How long a crossing takes to reach the scoreboard: from register_pass on
+// the UI thread to the lap worker's ShowRacer having run there through the
+// real Qt hand-off, with twelve racers crossing at once; beside it the floor,
+// one bare hand-off from a worker to the UI thread.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "board/Unit1.h"
+#include "board/fonts.h"
+#include "engine/crossing_input.h"
+#include "engine/race_control.h"
+#include "platform/clock.h"
+#include "platform/qt_dispatcher.h"
+#include "platform/signal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void report_percentiles(benchmark::State& state, std::vector<double>& samples) {
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        const auto i = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1));
+        return samples[i];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = samples.back();
+}
+
+void wait_for_events_until(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void BM_BareHandOff(benchmark::State& state) {
+    platform::QtDispatcher dispatcher;
+    platform::AutoResetSignal go;
+    std::atomic<bool> stop{false};
+    Clock::time_point requested;
+    Clock::time_point ran;
+    bool done = false;
+    std::thread worker([&] {
+        while (true) {
+            go.wait(1000);
+            if (stop.load()) return;
+            requested = Clock::now();
+            dispatcher.invoke_and_wait([&] {
+                ran = Clock::now();
+                done = true;
+            });
+        }
+    });
+    std::vector<double> samples;
+    for (auto _ : state) {
+        done = false;
+        go.set();
+        wait_for_events_until([&] { return done; });
+        const double us = micros(ran - requested);
+        samples.push_back(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    stop.store(true);
+    go.set();
+    dispatcher.close();
+    worker.join();
+    report_percentiles(state, samples);
+}
+BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_KeyToPanel12Racers(benchmark::State& state) {
+    platform::ManualClock clock(36'000'000);
+    TForm1 form;
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;  // the clock stands still, so every crossing is accepted
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+
+    std::array<Clock::time_point, engine::keyed_racers + 1> shown_at{};
+    int shown = 0;
+    form.racer_shown_probe = [&](int32_t racer_no) {
+        shown_at[racer_no] = Clock::now();
+        ++shown;
+    };
+
+    std::vector<double> samples;
+    int rounds = 0;
+    for (auto _ : state) {
+        shown = 0;
+        const Clock::time_point pressed = Clock::now();
+        for (int32_t k = 1; k <= engine::keyed_racers; ++k) engine::register_pass(form.race, k);
+        wait_for_events_until([&] { return shown == engine::keyed_racers; });
+        double slowest = 0;
+        for (int32_t k = 1; k <= engine::keyed_racers; ++k) {
+            const double us = micros(shown_at[k] - pressed);
+            samples.push_back(us);
+            slowest = std::max(slowest, us);
+        }
+        state.SetIterationTime(slowest / 1e6);
+        // The records hold 120 laps; a fresh start long before that.
+        if (++rounds % 100 == 0) {
+            form.stop_race();
+            form.restart_race();
+        }
+    }
+    form.racer_shown_probe = nullptr;
+    form.shutdown_workers();
+    report_percentiles(state, samples);
+}
+BENCHMARK(BM_KeyToPanel12Racers)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    install_font_substitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

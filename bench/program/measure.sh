@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Start-up to the first mapped window, processor time while idle and peak memory of the real
+# scoreboard beside a minimal Qt Widgets program, both under Xvfb.
+# Usage: measure.sh BUILD_DIR [IDLE_SECONDS] [RUNS]
+set -euo pipefail
+build=$(readlink -f "$1")
+idle=${2:-60}
+runs=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tests/e2e/lib.sh"
+trap e2e_cleanup EXIT
+e2e_work=$(mktemp -d)
+start_xvfb
+ticks=$(getconf CLK_TCK)
+
+now_us() { echo $(( $(date +%s%N) / 1000 )); }
+
+# Median start-up in ms: from exec to the window being mapped and visible.
+startup_ms() {
+  local exe=$1 name=$2 times=() t0 pid
+  for _ in $(seq "$runs"); do
+    t0=$(now_us)
+    "$exe" >/dev/null 2>&1 & pid=$!
+    xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+    times+=($(( ($(now_us) - t0) / 1000 )))
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+}
+
+# Processor ms used over the idle period, and the peak resident memory in KiB.
+idle_cost() {
+  local exe=$1 name=$2 pid before after
+  "$exe" >/dev/null 2>&1 & pid=$!
+  e2e_pids+=($pid)
+  xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+  sleep 1
+  before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$idle"
+  after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  echo "$(( (after - before) * 1000 / ticks )) $(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+cp "$build/ecoboard" "$e2e_work/ecoboard"
+board_start=$(startup_ms "$e2e_work/ecoboard" "Табло")
+floor_start=$(startup_ms "$build/bench/program/minimal_window" "Floor window")
+read -r board_cpu board_mem < <(idle_cost "$e2e_work/ecoboard" "Табло")
+read -r floor_cpu floor_mem < <(idle_cost "$build/bench/program/minimal_window" "Floor window")
+
+printf '%-34s %10s %10s %8s\n' "figure" "scoreboard" "floor" "ratio"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
+printf '%-34s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$floor_start" "$(ratio "$board_start" "$floor_start")"
+printf '%-34s %10s %10s %8s\n' "processor time over ${idle} s idle, ms" "$board_cpu" "$floor_cpu" "$(ratio "$board_cpu" "$floor_cpu")"
+printf '%-34s %10s %10s %8s\n' "peak resident memory, KiB" "$board_mem" "$floor_mem" "$(ratio "$board_mem" "$floor_mem")"

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "board/scaling.h"
+#include "board/situations.h"
+#include "engine/clock_thread.h"
+#include "engine/places_thread.h"
+#include "engine/race_data.h"
+#include "engine/standings.h"
+#include "engine/update_thread.h"
+#include "platform/keyboard_hook.h"
+#include "platform/qt_dispatcher.h"
+
+class TForm5;
+class TForm6;
+
+// The scoreboard: the main window, the only one open for the whole run. It
+// owns the race data, the hand-off to the UI thread and the three workers.
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The dialogs are created after the scoreboard, so they are handed over once they exist.
+    void set_dialogs(TForm6* form6, TForm5* form5);
+    // Stops the workers without waiting on one that is inside a hand-off:
+    // closes the hand-off first. Safe to call more than once.
+    void shutdown_workers();
+
+    engine::RaceData race;
+
+    struct RacerPanel {
+        QLabel* number = nullptr;
+        QLabel* lap_counter = nullptr;
+        QLabel* upper_time = nullptr;
+        QLabel* lower_time = nullptr;
+        QLabel* place = nullptr;
+    };
+    std::array<RacerPanel, engine::racer_slots + 1> panels{};  // [1..15]
+
+    QLabel* Label65 = nullptr;     // caption of the fastest racer
+    QLabel* LCDLabel2 = nullptr;   // fastest racer
+    QLabel* Label32 = nullptr;     // caption of the clock
+    QLabel* LCDLabel31 = nullptr;  // clock minutes
+    QLabel* Label1 = nullptr;      // clock separator
+    QLabel* LCDLabel32 = nullptr;  // clock seconds
+    QLabel* Label3 = nullptr;      // finish label
+
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+
+    // Display operations, UI thread only.
+    void ShowRacer(int32_t racer_no, const std::string& laps_text, const std::string& best_text,
+                   const std::string& last_text);
+    void ShowPlaces(const engine::PlaceTexts& place_texts);
+    void ShowClock(const std::string& minutes_text, const std::string& seconds_text);
+    void ResetForm();
+
+    // Race transitions.
+    void start_event();
+    void start_race();
+    void stop_race();
+    void restart_race();
+    void cancel_all();
+    void finish_race();
+    void confirm_finish();
+
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+
+    // Runs on the UI thread after each racer panel the lap worker had shown;
+    // lets a measurement see the end of a crossing's road.
+    std::function<void(int32_t racer_no)> racer_shown_probe;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void build_controls();
+    void FormCreate();
+    void FormDestroy();
+    void FormKeyPress(const QString& key);
+    void apply_situation(const board::ButtonSituation& situation);
+    void anchor_buttons();
+
+    platform::QtDispatcher dispatcher;
+    std::unique_ptr<engine::TUpdate_Thread> lap_worker;
+    std::unique_ptr<engine::TClock_Thread> clock_worker;
+    std::unique_ptr<engine::TPlaces_Thread> standings_worker;
+    ProportionalScaling scaling;
+    platform::HookHandle keyboard_hook_handle = nullptr;
+    bool workers_stopped = false;
+
+    TForm6* Form6 = nullptr;
+    TForm5* Form5 = nullptr;
+    std::array<QPushButton*, 6> anchored_buttons{};  // in the order of the button table
+};

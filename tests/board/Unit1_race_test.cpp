@@ -1,0 +1,587 @@
+// Race control on the scoreboard: what the buttons read and allow in each
+// situation, every transition, and the races that must come out exact.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/crossing_input.h"
+#include "protocol/protocol_file.h"
+#include "tests/board/scoreboard_fixture.h"
+
+namespace scoreboard_test {
+namespace {
+
+using engine::Button2Action;
+using engine::Button3Action;
+using engine::RaceState;
+
+enum class FinishLabel { hidden, shown, as_before };
+
+struct ExpectedButtons {
+    Situation situation;
+    std::optional<RaceState> state;  // none: the state it had before
+    const char* button2;
+    Button2Action button2_action;
+    const char* button3;
+    Button3Action button3_action;
+    const char* button8;
+    std::string enabled;  // of the buttons 2, 3, 4, 6, 8; Button7 always
+    FinishLabel finish;
+};
+
+// clang-format off
+const ExpectedButtons situation_rows[] = {
+    {Situation::idle,      RaceState::race_aborted,            "Старт",       Button2Action::start_new_race,      "",         Button3Action::do_nothing,  "",       "234",  FinishLabel::hidden},
+    {Situation::armed,     std::nullopt,                       "Старт",       Button2Action::start_new_race,      "",         Button3Action::do_nothing,  "СТАРТ!", "8",    FinishLabel::as_before},
+    {Situation::running,   RaceState::race_started,            "СТОП",        Button2Action::stop_race,           "",         Button3Action::do_nothing,  "",       "23",   FinishLabel::hidden},
+    {Situation::stopped,   RaceState::race_stopped,            "Рестарт",     Button2Action::restart_race,        "Отменить", Button3Action::cancel_race, "",       "23",   FinishLabel::hidden},
+    {Situation::finished,  RaceState::race_finished,           "Подтвердить", Button2Action::confirm_race_finish, "",         Button3Action::do_nothing,  "",       "23",   FinishLabel::shown},
+    {Situation::confirmed, RaceState::race_finished_confirmed, "Старт",       Button2Action::start_new_race,      "",         Button3Action::do_nothing,  "",       "2346", FinishLabel::shown},
+    {Situation::cancelled, RaceState::preparation_aborted,     "Старт",       Button2Action::start_new_race,      "",         Button3Action::do_nothing,  "",       "234",  FinishLabel::hidden},
+};
+// clang-format on
+
+const ExpectedButtons& expected(Situation situation) {
+    for (const ExpectedButtons& row : situation_rows) {
+        if (row.situation == situation) return row;
+    }
+    throw std::logic_error("no such situation");
+}
+
+class SituationTest : public ScoreboardTest {
+  protected:
+    void expect_situation(const ExpectedButtons& row, RaceState state_before,
+                          bool finish_shown_before) {
+        SCOPED_TRACE(situation_name(row.situation));
+        EXPECT_EQ(form->race.race_state.load(), row.state.value_or(state_before));
+        EXPECT_EQ(form->Button2->text(), QString::fromUtf8(row.button2));
+        EXPECT_EQ(form->race.button2_action.load(), row.button2_action);
+        EXPECT_EQ(form->Button3->text(), QString::fromUtf8(row.button3));
+        EXPECT_EQ(form->race.button3_action.load(), row.button3_action);
+        EXPECT_EQ(form->Button8->text(), QString::fromUtf8(row.button8));
+        const std::pair<char, QPushButton*> buttons[] = {{'2', form->Button2},
+                                                         {'3', form->Button3},
+                                                         {'4', form->Button4},
+                                                         {'6', form->Button6},
+                                                         {'8', form->Button8}};
+        for (const auto& [number, b] : buttons) {
+            EXPECT_EQ(b->isEnabled(), row.enabled.find(number) != std::string::npos)
+                << b->objectName().toStdString();
+        }
+        EXPECT_TRUE(form->Button7->isEnabled());
+        EXPECT_EQ(form->Button4->text(), QStringLiteral("Выход"));
+        EXPECT_EQ(form->Button6->text(), QStringLiteral("Протокол"));
+        EXPECT_EQ(form->Button7->text(), QStringLiteral("?"));
+        QLabel* finish = label("Label3");
+        switch (row.finish) {
+            case FinishLabel::hidden:
+                // In a running race it goes at the first clock update.
+                EXPECT_TRUE(pump_until([finish] { return finish->isHidden(); }));
+                break;
+            case FinishLabel::shown:
+                EXPECT_FALSE(finish->isHidden());
+                break;
+            case FinishLabel::as_before:
+                EXPECT_EQ(!finish->isHidden(), finish_shown_before);
+                break;
+        }
+    }
+};
+
+class EverySituation : public SituationTest, public ::testing::WithParamInterface<Situation> {};
+
+TEST_P(EverySituation, ButtonsMatchTheSituationAndCloseIsRefusedTwice) {
+    drive_to(GetParam());
+    expect_situation(expected(GetParam()), RaceState::race_aborted, false);
+
+    pump_for(30);
+    const BoardSnapshot before = snapshot();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(form->close()) << "attempt " << attempt;
+        EXPECT_TRUE(form->isVisible()) << "attempt " << attempt;
+    }
+    pump_for(30);
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, EverySituation,
+                         ::testing::Values(Situation::idle, Situation::armed, Situation::running,
+                                           Situation::stopped, Situation::finished,
+                                           Situation::confirmed, Situation::cancelled),
+                         [](const auto& info) { return situation_name(info.param); });
+
+enum class Event { accept_dialog, cancel_dialog, click2, click3, click8, time_up };
+
+struct TransitionRow {
+    const char* name;
+    Situation from;
+    Event event;
+    std::optional<Situation> to;  // none: nothing changes
+    friend void PrintTo(const TransitionRow& row, std::ostream* out) { *out << row.name; }
+};
+
+// clang-format off
+const TransitionRow transition_rows[] = {
+    {"idle_arms",                 Situation::idle,      Event::accept_dialog, Situation::armed},
+    {"cancelled_arms",            Situation::cancelled, Event::accept_dialog, Situation::armed},
+    {"confirmed_arms",            Situation::confirmed, Event::accept_dialog, Situation::armed},
+    {"idle_dialog_cancelled",     Situation::idle,      Event::cancel_dialog, std::nullopt},
+    {"cancelled_dialog_cancelled", Situation::cancelled, Event::cancel_dialog, std::nullopt},
+    {"confirmed_dialog_cancelled", Situation::confirmed, Event::cancel_dialog, std::nullopt},
+    {"armed_starts",              Situation::armed,     Event::click8,        Situation::running},
+    {"running_stops",             Situation::running,   Event::click2,        Situation::stopped},
+    {"running_time_up",           Situation::running,   Event::time_up,       Situation::finished},
+    {"stopped_restarts",          Situation::stopped,   Event::click2,        Situation::running},
+    {"stopped_cancels",           Situation::stopped,   Event::click3,        Situation::cancelled},
+    {"finished_confirms",         Situation::finished,  Event::click2,        Situation::confirmed},
+    {"idle_blank_button3",        Situation::idle,      Event::click3,        std::nullopt},
+    {"running_blank_button3",     Situation::running,   Event::click3,        std::nullopt},
+    {"finished_blank_button3",    Situation::finished,  Event::click3,        std::nullopt},
+    {"confirmed_blank_button3",   Situation::confirmed, Event::click3,        std::nullopt},
+    {"cancelled_blank_button3",   Situation::cancelled, Event::click3,        std::nullopt},
+    {"armed_button2_disabled",    Situation::armed,     Event::click2,        std::nullopt},
+    {"armed_button3_disabled",    Situation::armed,     Event::click3,        std::nullopt},
+    {"idle_button8_disabled",     Situation::idle,      Event::click8,        std::nullopt},
+    {"stopped_not_finished_by_time", Situation::stopped, Event::time_up,      std::nullopt},
+};
+// clang-format on
+
+class EveryTransition : public SituationTest, public ::testing::WithParamInterface<TransitionRow> {
+  protected:
+    void run(Event event) {
+        switch (event) {
+            case Event::accept_dialog:
+                arm();
+                break;
+            case Event::cancel_dialog:
+                arm_and_cancel_dialog();
+                break;
+            case Event::click2:
+                form->Button2->click();
+                break;
+            case Event::click3:
+                form->Button3->click();
+                break;
+            case Event::click8:
+                form->Button8->click();
+                break;
+            case Event::time_up:
+                clock.set(form->race.race_start_ms.load() + hydro_race_ms);
+                break;
+        }
+    }
+};
+
+TEST_P(EveryTransition, LeadsToItsSituation) {
+    const TransitionRow& row = GetParam();
+    drive_to(row.from);
+    pump_for(30);
+    const BoardSnapshot before = snapshot();
+    const bool finish_shown = !label("Label3")->isHidden();
+
+    run(row.event);
+
+    if (!row.to) {
+        pump_for(100);
+        EXPECT_EQ(snapshot(), before);
+        return;
+    }
+    if (row.event == Event::time_up) {
+        ASSERT_TRUE(pump_until(
+            [this] { return form->race.race_state.load() == RaceState::race_finished; }));
+    }
+    expect_situation(expected(*row.to), before.state, finish_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryTransition, ::testing::ValuesIn(transition_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreboardTest, DismissedDialogAfterAConfirmedRaceKeepsItsResults) {
+    drive_to(Situation::running);
+    clock.advance(4000);
+    engine::register_pass(form->race, 2);
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel3") == QStringLiteral("001"); }));
+    time_up();
+    form->Button2->click();
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel49") == QStringLiteral("01"); }));
+    pump_for(50);
+
+    arm_and_cancel_dialog();
+
+    EXPECT_TRUE(form->Button6->isEnabled());
+    EXPECT_EQ(text("LCDLabel3"), QStringLiteral("001"));
+    EXPECT_EQ(text("Label41"), QStringLiteral("04,00"));
+    EXPECT_EQ(form->race.racer_count.load(), 3) << "a cancelled dialog keeps the settings";
+}
+
+TEST_F(ScoreboardTest, ArmingClearsTheBoardAndTheFinishLabelStaysUntilTheNextClockUpdate) {
+    drive_to(Situation::running);
+    clock.advance(4000);
+    engine::register_pass(form->race, 1);
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel1") == QStringLiteral("001"); }));
+    time_up();
+    form->Button2->click();
+    ASSERT_TRUE(pump_until([this] { return text("Label36") == QStringLiteral("00,00"); }));
+
+    arm();
+    EXPECT_EQ(text("LCDLabel1"), QStringLiteral("000"));
+    EXPECT_EQ(text("Label35"), QStringLiteral("00,00"));
+    EXPECT_EQ(text("LCDLabel48"), QStringLiteral("00"));
+    EXPECT_EQ(text("LCDLabel2"), QStringLiteral("00"));
+    EXPECT_EQ(text("LCDLabel31"), QStringLiteral("00"));
+    EXPECT_EQ(text("LCDLabel32"), QStringLiteral("00"));
+    pump_for(100);
+    EXPECT_FALSE(label("Label3")->isHidden()) << "no clock update has come yet";
+    EXPECT_FALSE(form->Button6->isEnabled());
+
+    form->Button8->click();
+    EXPECT_TRUE(pump_until([this] { return label("Label3")->isHidden(); }));
+}
+
+struct ClearingRow {
+    const char* name;
+    bool restart;  // Button2 "Рестарт"; otherwise Button3 "Отменить"
+    RaceState state;
+    friend void PrintTo(const ClearingRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class AfterAStop : public ScoreboardTest, public ::testing::WithParamInterface<ClearingRow> {};
+
+TEST_P(AfterAStop, ClearsEverythingAndKeepsTheArmingDate) {
+    const ClearingRow& row = GetParam();
+    drive_to(Situation::running);
+    const platform::LocalDateTime armed_at = form->race.event_datetime;
+    const int32_t first_start = form->race.race_start_ms.load();
+    clock.advance(3000);
+    engine::register_pass(form->race, 1);
+    engine::register_pass(form->race, 2);
+    clock.advance(2000);
+    ASSERT_TRUE(pump_until([this] {
+        return text("LCDLabel1") == QStringLiteral("001") &&
+               text("LCDLabel3") == QStringLiteral("001") &&
+               text("LCDLabel32") == QStringLiteral("05") &&
+               text("LCDLabel48") == QStringLiteral("01") &&
+               text("LCDLabel2") == QStringLiteral("01");
+    }));
+    form->Button2->click();  // stop
+    clock.advance(7000);
+    (row.restart ? form->Button2 : form->Button3)->click();
+
+    EXPECT_EQ(form->race.race_state.load(), row.state);
+    for (int k = 1; k <= 15; ++k) {
+        const engine::TRacer r = racer(k);
+        EXPECT_EQ(r.laps, 0) << k;
+        EXPECT_EQ(r.best_lap_ms, 0) << k;
+        EXPECT_EQ(r.pass_ms[1], 0) << k;
+        EXPECT_EQ(r.closed, !row.restart || k > 3) << k;
+    }
+    for (const char* name : {"LCDLabel1", "LCDLabel3"}) EXPECT_EQ(text(name), "000");
+    for (const char* name : {"Label35", "Label36", "Label41", "Label42"}) {
+        EXPECT_EQ(text(name), "00,00");
+    }
+    for (const char* name : {"LCDLabel48", "LCDLabel49", "LCDLabel2", "LCDLabel31", "LCDLabel32"}) {
+        EXPECT_EQ(text(name), "00");
+    }
+    const platform::LocalDateTime& now_armed = form->race.event_datetime;
+    EXPECT_EQ(std::tie(now_armed.year, now_armed.month, now_armed.day, now_armed.hour,
+                       now_armed.minute, now_armed.second),
+              std::tie(armed_at.year, armed_at.month, armed_at.day, armed_at.hour, armed_at.minute,
+                       armed_at.second));
+    if (!row.restart) return;
+
+    EXPECT_EQ(form->race.race_start_ms.load(), first_start + 12000);
+    EXPECT_EQ(racer(1).prev_pass_ms, first_start + 12000);
+    clock.advance(1000);
+    EXPECT_TRUE(pump_until([this] {
+        return text("LCDLabel31") == QStringLiteral("00") &&
+               text("LCDLabel32") == QStringLiteral("01");
+    })) << "the clock counts from the new start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AfterAStop,
+                         ::testing::Values(ClearingRow{"restart", true, RaceState::race_started},
+                                           ClearingRow{"cancel", false,
+                                                       RaceState::preparation_aborted}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreboardTest, RaceOfFiveAfterARaceOfTwelve) {
+    Parameters twelve;
+    twelve.count_index = 0;
+    drive_to(Situation::running, twelve);
+    clock.advance(3000);
+    press_f_key(12);
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel23") == QStringLiteral("001"); }));
+    time_up();
+    form->Button2->click();
+    ASSERT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+
+    Parameters five;
+    five.count_index = 7;
+    arm(five);
+    ASSERT_EQ(form->race.racer_count.load(), 5);
+    form->Button8->click();
+    clock.advance(3000);
+    for (int k = 5; k <= 12; ++k) press_f_key(k);
+
+    for (int k = 6; k <= 12; ++k) {
+        const engine::TRacer r = racer(k);
+        EXPECT_TRUE(r.closed) << k;
+        EXPECT_EQ(r.last_pass_ms, 0) << k;
+        EXPECT_FALSE(r.pending) << k;
+    }
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel9") == QStringLiteral("001"); }));
+    pump_for(50);
+    for (const char* name : {"LCDLabel11", "LCDLabel13", "LCDLabel15", "LCDLabel17", "LCDLabel19",
+                             "LCDLabel21", "LCDLabel23"}) {
+        EXPECT_EQ(text(name), QStringLiteral("000")) << name;
+    }
+}
+
+TEST_F(ScoreboardTest, ConfirmationCountsACrossingTheLapWorkerHasNotReached) {
+    drive_to(Situation::running);
+    const int32_t start = form->race.race_start_ms.load();
+    clock.advance(10000);
+    engine::register_pass(form->race, 1);
+    engine::register_pass(form->race, 2);
+    ASSERT_TRUE(pump_until([this] {
+        return text("LCDLabel1") == QStringLiteral("001") &&
+               text("LCDLabel3") == QStringLiteral("001");
+    }));
+    time_up();
+
+    // Racer 1's closing crossing: the lap worker counts it and then waits for
+    // the UI thread, which this test keeps busy, so racer 2's crossing stays
+    // uncounted until the confirmation.
+    clock.set(start + hydro_race_ms + 2000);
+    engine::register_pass(form->race, 1);
+    for (int i = 0; i < 5000 && racer(1).laps != 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(racer(1).laps, 2);
+    clock.set(start + hydro_race_ms + 3500);
+    engine::register_pass(form->race, 2);
+    ASSERT_EQ(racer(2).laps, 1) << "the lap worker ran ahead of the test";
+
+    form->Button2->click();  // confirm
+
+    EXPECT_EQ(racer(2).laps, 2);
+    EXPECT_EQ(racer(2).finish_ms, 3500);
+    const std::vector<QString> lines = protocol_lines();
+    ASSERT_GE(lines.size(), 19u);
+    EXPECT_EQ(lines[11], QStringLiteral(" 01     01      2      02,00"));
+    EXPECT_EQ(lines[13], QStringLiteral(" 02     02      2      03,50"));
+    EXPECT_EQ(lines[15], QStringLiteral(" 03     03      0      00,00"));
+
+    EXPECT_TRUE(pump_until([this] {
+        return text("LCDLabel3") == QStringLiteral("002") &&
+               text("Label42") == QStringLiteral("03,50") &&
+               text("Label36") == QStringLiteral("02,00") &&
+               text("LCDLabel48") == QStringLiteral("01") &&
+               text("LCDLabel49") == QStringLiteral("02") &&
+               text("LCDLabel50") == QStringLiteral("03");
+    }));
+    pump_for(100);
+    EXPECT_EQ(text("LCDLabel1"), QStringLiteral("002"));
+    EXPECT_EQ(text("LCDLabel3"), QStringLiteral("002"));
+    EXPECT_EQ(text("Label41"), QStringLiteral("10,00"));
+    EXPECT_EQ(text("LCDLabel5"), QStringLiteral("000"));
+    EXPECT_EQ(text("LCDLabel2"), QStringLiteral("01"));
+    EXPECT_TRUE(form->Button6->isEnabled());
+}
+
+TEST_F(ScoreboardTest, FunctionKeysCountWhileTheParametersDialogIsOpen) {
+    drive_to(Situation::running);
+    clock.advance(3000);
+    bool shown_while_open = false;
+    QTimer::singleShot(0, form6.get(), [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), form6.get());
+        press_f_key(2, form6.get());
+        shown_while_open =
+            pump_until([this] { return text("LCDLabel3") == QStringLiteral("001"); });
+        form6->Button2->click();
+    });
+    form6->exec();
+    EXPECT_TRUE(shown_while_open) << "the lap worker's hand-off is served inside the dialog";
+    EXPECT_EQ(racer(2).laps, 1);
+}
+
+TEST_F(ScoreboardTest, FunctionKeysCountWhileAMessageBoxIsOpen) {
+    drive_to(Situation::running);
+    clock.advance(3000);
+    platform::set_message_responder(nullptr);
+    bool shown_while_open = false;
+    bool box_seen = false;
+    std::function<void()> answer = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        box_seen = true;
+        press_f_key(3, box);
+        shown_while_open =
+            pump_until([this] { return text("LCDLabel5") == QStringLiteral("001"); });
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->accept();
+    };
+    QTimer::singleShot(0, answer);
+    platform::show_message(QStringLiteral("test"));
+    platform::set_message_responder(&responder);
+    EXPECT_TRUE(box_seen);
+    EXPECT_TRUE(shown_while_open);
+    EXPECT_EQ(racer(3).laps, 1);
+}
+
+TEST_F(ScoreboardTest, FunctionKeysRegisterNothingBeforeTheFirstRace) {
+    clock.advance(60000);
+    for (int k = 1; k <= 12; ++k) press_f_key(k);
+    for (int k = 1; k <= 15; ++k) {
+        EXPECT_EQ(racer(k).last_pass_ms, 0) << k;
+        EXPECT_FALSE(racer(k).pending) << k;
+    }
+}
+
+struct TypedKeyRow {
+    const char* name;
+    const char* focus;  // a button's name, or empty for the board itself
+    char key;
+    bool counts;
+    friend void PrintTo(const TypedKeyRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class TypedKey : public ScoreboardTest, public ::testing::WithParamInterface<TypedKeyRow> {};
+
+TEST_P(TypedKey, OneCountsOnlyWhenTheBoardItselfHasTheFocus) {
+    const TypedKeyRow& row = GetParam();
+    drive_to(Situation::running);
+    clock.advance(3000);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* target = *row.focus ? static_cast<QWidget*>(button(row.focus)) : form.get();
+    target->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), target);
+
+    QTest::keyClick(form->windowHandle(), row.key);
+
+    EXPECT_EQ(racer(1).last_pass_ms, row.counts ? clock.now() : 0);
+    EXPECT_EQ(racer(1).pending || racer(1).laps == 1, row.counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedKey,
+                         ::testing::Values(TypedKeyRow{"one_on_board", "", '1', true},
+                                           TypedKeyRow{"two_on_board", "", '2', false},
+                                           TypedKeyRow{"one_on_stop_button", "Button2", '1', false},
+                                           TypedKeyRow{"one_on_about_button", "Button7", '1',
+                                                       false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class ProtocolOutcome { written, declined, create_failed, close_failed };
+
+struct ProtocolRow {
+    const char* name;
+    ProtocolOutcome outcome;
+    bool protocol_button_enabled;
+    friend void PrintTo(const ProtocolRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ConfirmWritesTheProtocol : public ScoreboardTest,
+                                 public ::testing::WithParamInterface<ProtocolRow> {};
+
+TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
+    const ProtocolRow& row = GetParam();
+    drive_to(Situation::finished);
+    const QString path = protocol::protocol_file_name(form->race);
+    switch (row.outcome) {
+        case ProtocolOutcome::written:
+            break;
+        case ProtocolOutcome::declined: {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+            earlier.close();
+            overwrite_answer = false;
+            break;
+        }
+        case ProtocolOutcome::create_failed:
+            ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should go
+            break;
+        case ProtocolOutcome::close_failed:
+            // Writes are buffered, so a full device fails at the close.
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+            break;
+    }
+
+    form->Button2->click();
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_EQ(form->Button6->isEnabled(), row.protocol_button_enabled);
+    switch (row.outcome) {
+        case ProtocolOutcome::written:
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(protocol_lines().at(1), QString(61, u'='));
+            break;
+        case ProtocolOutcome::declined: {
+            ASSERT_EQ(questions.size(), 1u);
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+            EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+            break;
+        }
+        case ProtocolOutcome::create_failed:
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].contains(path));
+            break;
+        case ProtocolOutcome::close_failed:
+            ASSERT_EQ(messages.size(), 1u) << "the close error is shown once";
+            EXPECT_FALSE(messages[0].isEmpty());
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ConfirmWritesTheProtocol,
+    ::testing::Values(ProtocolRow{"written", ProtocolOutcome::written, true},
+                      ProtocolRow{"declined", ProtocolOutcome::declined, true},
+                      ProtocolRow{"create_failed", ProtocolOutcome::create_failed, true},
+                      ProtocolRow{"close_failed", ProtocolOutcome::close_failed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreboardTest, ExitEndsTheMessageLoopThoughEveryCloseIsRefused) {
+    QTimer::singleShot(0, form->Button4, &QPushButton::click);
+    QTimer guard;  // ends a loop that Exit failed to end
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(form->isVisible()) << "the windows go only when the program destroys them";
+}
+
+TEST_F(ScoreboardTest, AboutButtonShowsTheAboutDialogWithoutBlocking) {
+    ASSERT_TRUE(form5->isHidden());
+    form->Button7->click();
+    EXPECT_TRUE(form5->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ScoreboardTest, ShutdownDoesNotWaitForAWorkerInsideAHandOff) {
+    drive_to(Situation::running);
+    clock.advance(3000);
+    engine::register_pass(form->race, 1);
+    for (int i = 0; i < 5000 && racer(1).laps != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(racer(1).laps, 1);
+    // The lap worker now waits for the UI thread, which is not serving it.
+    form->shutdown_workers();
+    EXPECT_EQ(text("LCDLabel1"), QStringLiteral("000")) << "a closed hand-off runs nothing";
+}
+
+}  // namespace
+}  // namespace scoreboard_test
