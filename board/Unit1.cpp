@@ -9,6 +9,7 @@
 
 #include "board/Unit5.h"
 #include "board/Unit6.h"
+#include "board/board_label.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
@@ -38,7 +39,7 @@ QFont board_font(const char* family, int pixel_size, bool bold, bool italic) {
 
 QLabel* make_label(QWidget* parent, const board::LabelPlace& at, const board::LabelStyle& style,
                    const QString& text) {
-    auto* label = new QLabel(parent);
+    auto* label = new BoardLabel(parent);
     label->setObjectName(QString::fromUtf8(at.name));
     label->setFont(board_font(style.family, style.pixel_size, style.bold, style.italic));
     QPalette palette = label->palette();

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QResizeEvent>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/board/scoreboard_fixture.h"
@@ -26,6 +27,8 @@ struct LabelRow {
     bool opaque;
     const char* text;
     bool visible;
+    // Heights the substituted faces must keep; 0 where the face's own line box counts.
+    int height = 0;
     friend void PrintTo(const LabelRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -72,7 +75,7 @@ std::vector<LabelRow> all_label_rows() {
         rows.push_back({p.number, p.number_left, p.number_top, "Arial", 16, true, false, yellow,
                         true, numbers[p.racer].c_str(), shown});
         rows.push_back({p.counter, p.counter_left, p.counter_top, "Arial Black", 44, true, false,
-                        lime, false, "000", shown});
+                        lime, false, "000", shown, 62});
         rows.push_back({p.upper, p.upper_left, p.upper_top, "MS Sans Serif", 13, true, true, yellow,
                         true, "00,00", shown});
         rows.push_back({p.lower, p.lower_left, p.lower_top, "MS Sans Serif", 13, true, true, lime,
@@ -85,9 +88,9 @@ std::vector<LabelRow> all_label_rows() {
         {"Label65", 32, 226,     "Arial", 16, true, false, yellow, true,  "Быстрейший ", true},
         {"LCDLabel2", 54, 242,   "Arial", 53, true, false, yellow, false, "00", true},
         {"Label32", 220, 226,    "Arial", 16, true, false, yellow, true,  "Время ", true},
-        {"LCDLabel31", 168, 238, "Arial Black", 53, true, false, white, false, "00", true},
-        {"Label1", 243, 253,     "Arial Black", 32, true, false, white, true,  ":", true},
-        {"LCDLabel32", 256, 238, "Arial Black", 53, true, false, white, false, "00", true},
+        {"LCDLabel31", 168, 238, "Arial Black", 53, true, false, white, false, "00", true, 74},
+        {"Label1", 243, 253,     "Arial Black", 32, true, false, white, true,  ":", true, 45},
+        {"LCDLabel32", 256, 238, "Arial Black", 53, true, false, white, false, "00", true, 74},
         {"Label3", 166, 250,     "Arial", 48, true, false, white, true,  "ФИНИШ", false},
     };
     // clang-format on
@@ -107,6 +110,9 @@ TEST_P(LabelAtCreation, MatchesTheControlTable) {
     EXPECT_EQ(l->size(), l->sizeHint());
     EXPECT_GT(l->width(), 0);
     EXPECT_GT(l->height(), 0);
+    if (row.height != 0) {
+        EXPECT_EQ(l->height(), row.height);
+    }
     EXPECT_EQ(l->font().family(), QString::fromUtf8(row.family));
     // Held in pixels or, once the scaling has set it, in points: the height drawn is what counts.
     EXPECT_EQ(QFontInfo(l->font()).pixelSize(), row.pixel_size);
@@ -146,6 +152,70 @@ TEST_F(ScoreboardTest, FinishLabelLiesAboveTheClock) {
     label("Label3")->show();
     EXPECT_EQ(form->childAt(clock_centre), label("Label3"));
 }
+
+// The board at its creation size and scaled: the finish label hides the
+// clock's digits and no opaque time label clips a lap counter's digits.
+struct BoardSize {
+    const char* name;
+    QSize client;
+};
+void PrintTo(const BoardSize& size, std::ostream* out) {
+    *out << size.name;
+}
+
+class BoardAtSize : public ScoreboardTest, public ::testing::WithParamInterface<BoardSize> {
+  protected:
+    void SetUp() override {
+        ScoreboardTest::SetUp();
+        if (HasFatalFailure()) return;
+        form->resize(GetParam().client);
+        pump_for(20);
+        ASSERT_EQ(form->size(), GetParam().client);
+    }
+
+    // A child's ink in the board's coordinates.
+    static QRect ink_on_board(QLabel* l) { return ink_rect(l).translated(l->pos()); }
+};
+
+TEST_P(BoardAtSize, FinishLabelCoversTheClockDigits) {
+    const std::pair<const char*, const char*> clock_texts[] = {{"00", "00"}, {"47", "59"}};
+    for (const auto& [minutes, seconds] : clock_texts) {
+        SCOPED_TRACE(std::string(minutes) + ":" + seconds);
+        form->ShowClock(minutes, seconds);
+        label("Label3")->show();
+        const QRect finish = label("Label3")->geometry();
+        for (const char* name : {"LCDLabel31", "Label1", "LCDLabel32"}) {
+            const QRect ink = ink_on_board(label(name));
+            ASSERT_FALSE(ink.isEmpty()) << name;
+            EXPECT_TRUE(finish.contains(ink))
+                << name << " ink " << ink.top() << ".." << ink.bottom() << " finish "
+                << finish.top() << ".." << finish.bottom();
+        }
+    }
+}
+
+TEST_P(BoardAtSize, LapCounterDigitsStayClearOfTheTimeLabels) {
+    for (const char* laps : {"000", "888", "122"}) {
+        for (int k = 1; k <= 12; ++k) {
+            form->ShowRacer(k, laps, "88,88", "88,88");
+            const TForm1::RacerPanel& panel = form->panels[k];
+            const QRect ink = ink_on_board(panel.lap_counter);
+            SCOPED_TRACE(std::string(laps) + " racer " + std::to_string(k));
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_LT(ink.right(), panel.upper_time->x());
+            EXPECT_LT(ink.right(), panel.lower_time->x());
+            // Nor cut by the counter's own box.
+            EXPECT_TRUE(QRect(QPoint(), panel.lap_counter->size())
+                            .adjusted(1, 1, -1, -1)
+                            .contains(ink_rect(panel.lap_counter)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BoardAtSize,
+                         ::testing::Values(BoardSize{"creation", {579, 315}},
+                                           BoardSize{"doubled", {1166, 664}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScoreboardTest, WindowAsCreated) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Табло - Zelvar-Eco v0-2"));

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -30,6 +31,9 @@ namespace scoreboard_test {
 bool pump_until(const std::function<bool()>& done, int limit_ms = 5000);
 // Runs the event loop for a while so pending hand-offs get served.
 void pump_for(int ms);
+// The box of the pixels a widget paints on the board's black, in the
+// widget's own coordinates; empty when it paints nothing.
+QRect ink_rect(QWidget* widget);
 
 // What the parameters dialog is answered with.
 struct Parameters {

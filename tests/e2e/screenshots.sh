@@ -16,7 +16,8 @@ shot() { sleep 0.5; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
 
 # Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
 faketime -f "+0 x60" "$e2e_work/ecoboard" &
-e2e_pids+=($!)
+program=$!
+e2e_pids+=("$program")
 board=$(wait_window "Табло") || fail "scoreboard did not appear"
 shot "$board" board-creation-size
 
@@ -41,3 +42,11 @@ shot "$board" board-finished
 xdotool windowmove "$board" 0 0
 xdotool windowsize "$board" 1166 664
 shot "$board" board-double-size
+
+# Ends the program the operator's way before its display goes away: confirm, then "Выход"
+# (the buttons keep their distances to the lower right corner).
+click_at "$board" 1041 585                     # "Подтвердить"
+click_at "$board" 1127 642                     # "Выход"
+for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end on its exit button"
+wait "$program" || fail "the program ended with status $?"
