@@ -19,8 +19,11 @@
 
 namespace {
 
-// Labels size themselves to their text and keep their top-left corner.
+// Labels size themselves to their text and keep their top-left corner. An
+// unchanged text changes nothing: most of the sixteen places stay as they
+// were after a lap, and sizing a label costs more than comparing its text.
 void put_text(QLabel* label, const QString& text) {
+    if (label->text() == text) return;
     label->setText(text);
     label->adjustSize();
 }

@@ -79,7 +79,10 @@ void BM_BareHandOff(benchmark::State& state) {
 }
 BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_KeyToPanel12Racers(benchmark::State& state) {
+// state.range(0) racers press at once; each one's panel waits for the hand-offs
+// of the racers before it and for the standings passes they cause.
+void BM_KeyToPanel(benchmark::State& state) {
+    const auto pressing = static_cast<int32_t>(state.range(0));
     platform::ManualClock clock(36'000'000);
     TForm1 form;
     engine::RaceSettings settings;
@@ -102,10 +105,10 @@ void BM_KeyToPanel12Racers(benchmark::State& state) {
     for (auto _ : state) {
         shown = 0;
         const Clock::time_point pressed = Clock::now();
-        for (int32_t k = 1; k <= engine::keyed_racers; ++k) engine::register_pass(form.race, k);
-        wait_for_events_until([&] { return shown == engine::keyed_racers; });
+        for (int32_t k = 1; k <= pressing; ++k) engine::register_pass(form.race, k);
+        wait_for_events_until([&] { return shown == pressing; });
         double slowest = 0;
-        for (int32_t k = 1; k <= engine::keyed_racers; ++k) {
+        for (int32_t k = 1; k <= pressing; ++k) {
             const double us = micros(shown_at[k] - pressed);
             samples.push_back(us);
             slowest = std::max(slowest, us);
@@ -121,7 +124,7 @@ void BM_KeyToPanel12Racers(benchmark::State& state) {
     form.shutdown_workers();
     report_percentiles(state, samples);
 }
-BENCHMARK(BM_KeyToPanel12Racers)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToPanel)->Arg(1)->Arg(12)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
