@@ -7,21 +7,13 @@
 
 const char* const contact_address = "ecoboard@example.org";
 
+using dialog_window::make_label;
+using dialog_window::utf8;
+
 namespace {
 
 constexpr int client_width = 364;
 constexpr int client_height = 314;
-
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QLabel* make_label(QWidget* parent, const char* name, int left, int top) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->move(left, top);
-    return label;
-}
 
 }  // namespace
 

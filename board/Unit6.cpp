@@ -5,22 +5,14 @@
 
 #include "board/dialog_window.h"
 
+using dialog_window::make_label;
+using dialog_window::utf8;
+
 namespace {
 
 constexpr int client_width = 353;
 constexpr int client_height = 202;
 constexpr int list_rows = 12;
-
-QString utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QLabel* make_label(QWidget* parent, const char* name, int left, int top) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->move(left, top);
-    return label;
-}
 
 // A drop-down list whose field also takes typed text; typed text that is no
 // item leaves the list without a selection.

@@ -2,11 +2,19 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
 namespace dialog_window {
+
+QLabel* make_label(QWidget* parent, const char* name, int left, int top) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    return label;
+}
 
 QFont sans_serif(int pixel_size) {
     QFont font("MS Sans Serif");

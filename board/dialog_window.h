@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 class QDialog;
 class QKeyEvent;
+class QLabel;
 class QWidget;
 
 // What the two dialogs share: their look, their placement and the keys they ignore.
 namespace dialog_window {
+
+inline QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A label that sizes itself to its text, placed at left, top.
+QLabel* make_label(QWidget* parent, const char* name, int left, int top);
 
 // "MS Sans Serif" at a pixel height, regular.
 QFont sans_serif(int pixel_size);
