@@ -15,10 +15,25 @@ ticks=$(getconf CLK_TCK)
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
+# x_probe sees the window's MapNotify itself; xdotool's --sync polls twice a second, which
+# rounds every start-up up to the next half second.
+probe="$build/tests/e2e/x_probe"
+
 # Median start-up in ms: from exec to the window being mapped and visible.
 startup_ms() {
-  local exe=$1 name=$2 times=() t0 pid
+  local exe=$1 name=$2 times=() t0 pid us state
   for _ in $(seq "$runs"); do
+    if [ -x "$probe" ]; then
+      read -r us pid < <("$probe" launch "$name" 20000 -- "$exe") || fail "$exe: no window"
+      times+=($((us / 1000)))
+      # Not our child: once ended it waits, a zombie, for init to collect it.
+      kill "$pid"
+      while state=$(awk '/^State:/ {print $2}' "/proc/$pid/status" 2>/dev/null) &&
+        [ -n "$state" ] && [ "$state" != Z ]; do
+        sleep 0.05
+      done
+      continue
+    fi
     t0=$(now_us)
     "$exe" >/dev/null 2>&1 & pid=$!
     xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
@@ -28,16 +43,29 @@ startup_ms() {
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
 }
 
-# Processor ms used over the idle period, and the peak resident memory in KiB.
+# Context switches of each thread: "tid name count", the count being how often it slept and woke.
+switches() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(tr ' ' '_' <"$t/comm") $(awk '/ctxt_switches/ {s += $2} END {print s}' "$t/status")"
+  done
+}
+
+# Processor ms used over the idle period, and the peak resident memory in KiB. Wake-ups per second
+# of each thread over the same period go to $e2e_work/NAME.wakeups.
 idle_cost() {
   local exe=$1 name=$2 pid before after
   "$exe" >/dev/null 2>&1 & pid=$!
   e2e_pids+=($pid)
   xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
   sleep 1
+  switches "$pid" >"$e2e_work/before"
   before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
   sleep "$idle"
   after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  switches "$pid" >"$e2e_work/after"
+  join "$e2e_work/before" "$e2e_work/after" |
+    awk -v s="$idle" '{printf "  %-18s %8.1f\n", $2, ($5 - $3) / s}' >"$e2e_work/$name.wakeups"
   echo "$(( (after - before) * 1000 / ticks )) $(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
@@ -53,3 +81,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else
 printf '%-34s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$floor_start" "$(ratio "$board_start" "$floor_start")"
 printf '%-34s %10s %10s %8s\n' "processor time over ${idle} s idle, ms" "$board_cpu" "$floor_cpu" "$(ratio "$board_cpu" "$floor_cpu")"
 printf '%-34s %10s %10s %8s\n' "peak resident memory, KiB" "$board_mem" "$floor_mem" "$(ratio "$board_mem" "$floor_mem")"
+echo
+echo "wake-ups per second over the ${idle} s idle, by thread (voluntary and forced context switches):"
+echo "scoreboard:"; cat "$e2e_work/Табло.wakeups"
+echo "floor:"; cat "$e2e_work/Floor window.wakeups"

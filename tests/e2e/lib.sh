@@ -51,3 +51,44 @@ click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.2
 }
+
+# Like start_xvfb, but the server picks its own free display and reports it once it accepts
+# clients, so two runs starting at the same moment cannot end up on one display. Arguments go to
+# Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat).
+start_xvfb_own() {
+  local numfile n
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$numfile" >/dev/null 2>&1 &
+  e2e_pids+=($!)
+  for _ in $(seq 100); do
+    n=$(tr -dc '0-9' <"$numfile")
+    [ -n "$n" ] && { rm -f "$numfile"; export DISPLAY=":$n"; return 0; }
+    sleep 0.1
+  done
+  rm -f "$numfile"
+  fail "Xvfb did not report a display"
+}
+
+# Wall-clock milliseconds, for bounds measured from a script.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Waits until process $1 has ended, at most $2 ms after the moment $3 (now_ms; default now), and
+# prints the milliseconds from that moment to its end. Fails if it is still running by then.
+wait_end_ms() {
+  local pid=$1 limit=$2 t0=${3:-$(now_ms)}
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $(($(now_ms) - t0)) -gt "$limit" ] && return 1
+    sleep 0.01
+  done
+  echo $(($(now_ms) - t0))
+}
+
+# Sets the array fast_clock_cmd to an env command that runs a program on a clock $1 times faster:
+# "${fast_clock_cmd[@]}" PROGRAM. The faketime wrapper forks, so its pid is not the program's;
+# preloading the library directly keeps one process to time, sample and kill.
+fast_clock() {
+  local lib
+  lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+  [ -n "$lib" ] || fail "libfaketime not found (Debian package faketime)"
+  fast_clock_cmd=(env "LD_PRELOAD=$lib" "FAKETIME=+0 x$1")
+}
