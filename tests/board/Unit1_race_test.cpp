@@ -570,6 +570,24 @@ TEST_F(ScoreboardTest, AboutButtonShowsTheAboutDialogWithoutBlocking) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(ScoreboardTest, RaceGoesOnBehindTheOpenAboutDialog) {
+    drive_to(Situation::running);
+    form->Button7->click();
+    ASSERT_TRUE(form5->isVisible());
+    clock.advance(65'000);
+    press_f_key(3, form5.get());
+    EXPECT_TRUE(pump_until([this] {
+        return text("LCDLabel5") == QStringLiteral("001") &&
+               text("LCDLabel31") == QStringLiteral("01") &&
+               text("LCDLabel32") == QStringLiteral("05");
+    })) << "lap "
+        << text("LCDLabel5").toStdString() << ", clock " << text("LCDLabel31").toStdString() << ":"
+        << text("LCDLabel32").toStdString();
+    form->Button2->click();  // "СТОП" stays usable beside the open dialog
+    EXPECT_EQ(form->race.race_state.load(), engine::RaceState::race_stopped);
+    EXPECT_TRUE(form5->isVisible());
+}
+
 TEST_F(ScoreboardTest, ShutdownDoesNotWaitForAWorkerInsideAHandOff) {
     drive_to(Situation::running);
     clock.advance(3000);
