@@ -18,8 +18,8 @@ int32_t reference(const std::string& text) {
     const bool negative = text[0] == '-';
     std::string digits = text.substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
     digits.erase(0, digits.find_first_not_of('0'));
-    if (digits.size() > 20) return negative ? std::numeric_limits<int32_t>::min()
-                                            : std::numeric_limits<int32_t>::max();
+    if (digits.size() > 20)
+        return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
     __int128 value = 0;
     for (char c : digits) value = value * 10 + (c - '0');
     value *= negative ? -1000 : 1000;
