@@ -14,7 +14,7 @@
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/race_params.h"
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 
 namespace {

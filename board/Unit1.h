@@ -16,8 +16,8 @@
 #include "engine/race_data.h"
 #include "engine/standings.h"
 #include "engine/update_thread.h"
-#include "platform/keyboard_hook.h"
-#include "platform/qt_dispatcher.h"
+#include "platform/qt/keyboard_hook.h"
+#include "platform/qt/qt_dispatcher.h"
 
 class TForm5;
 class TForm6;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/text_forms.h"
-#include "platform/signal.h"
+#include "platform/core/signal.h"
 
 namespace engine {
 

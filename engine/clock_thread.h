@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/race_data.h"
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 namespace engine {
 

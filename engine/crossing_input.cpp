@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/keyboard_hook.h"
+#include "platform/qt/keyboard_hook.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/race_data.h"
 #include "engine/standings.h"
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 namespace engine {
 

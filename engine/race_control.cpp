@@ -7,17 +7,12 @@
 namespace engine {
 
 void arm_race(RaceData& race, const RaceSettings& settings) {
-    race.event_datetime = settings.event_datetime;
-    race.class_token = settings.class_token;
-    race.heat_token = settings.heat_token;
-    race.group_token = settings.group_token;
-    race.class_text = settings.class_text;
-    race.heat_text = settings.heat_text;
-    race.group_text = settings.group_text;
+    race.settings = settings;
+    // No input reaches racers above F12, and every walk indexes by this count.
+    race.settings.racer_count = std::clamp(settings.racer_count, 0, keyed_racers);
     race.race_duration_ms.store(settings.race_duration_ms);
     race.min_lap_ms.store(settings.min_lap_ms);
-    // No input reaches racers above F12, and every walk indexes by this count.
-    race.racer_count.store(std::clamp(settings.racer_count, 0, keyed_racers));
+    race.racer_count.store(race.settings.racer_count);
 }
 
 void start_race_data(RaceData& race) {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/signal.h"
+#include "platform/core/clock.h"
+#include "platform/core/signal.h"
 
 namespace engine {
 
@@ -75,10 +75,9 @@ struct RaceData {
     std::atomic<Button2Action> button2_action{Button2Action::start_new_race};
     std::atomic<Button3Action> button3_action{Button3Action::do_nothing};
 
-    // Written only while no race runs, read only on the UI thread.
-    platform::LocalDateTime event_datetime;
-    std::string class_token, heat_token, group_token;
-    std::string class_text, heat_text, group_text;
+    // The accepted settings, written only while no race runs and read only on
+    // the UI thread; the workers read the three counts above, kept atomic.
+    RaceSettings settings;
 
     platform::AutoResetSignal lap_event;
     platform::AutoResetSignal places_event;

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/shell.h"
-#include "platform/text_file.h"
+#include "platform/qt/shell.h"
+#include "platform/qt/text_file.h"
 #include "protocol/protocol_text.h"
 
 namespace protocol {

@@ -118,16 +118,17 @@ std::vector<std::string> protocol_lines(const ProtocolInput& input) {
 }
 
 std::string protocol_base_name(const engine::RaceData& race) {
-    return race.class_token + " " + race.heat_token + " " + race.group_token + " " +
-           protocol_date_text(race.event_datetime) + ".txt";
+    return race.settings.class_token + " " + race.settings.heat_token + " " +
+           race.settings.group_token + " " + protocol_date_text(race.settings.event_datetime) +
+           ".txt";
 }
 
 ProtocolInput protocol_snapshot(engine::RaceData& race) {
     ProtocolInput in;
-    in.event_datetime = race.event_datetime;
-    in.class_text = race.class_text;
-    in.heat_text = race.heat_text;
-    in.group_text = race.group_text;
+    in.event_datetime = race.settings.event_datetime;
+    in.class_text = race.settings.class_text;
+    in.heat_text = race.settings.heat_text;
+    in.group_text = race.settings.group_text;
 
     // The places come from a pass in the confirmed state over this very copy,
     // never from the standings worker's texts, which it may be rewriting now.

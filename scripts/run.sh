@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the scoreboard and starts it.
+# Builds the scoreboard alone (no tests, no benchmarks) and starts it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" --target ecoboard
-exec "$here/build/ecoboard"
+"$here/scripts/deps.sh" run
+cmake -S "$here" -B "$here/build-run" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DECOBOARD_TESTS=OFF -DECOBOARD_BENCH=OFF >/dev/null
+cmake --build "$here/build-run" --target ecoboard
+exec "$here/build-run/ecoboard"

@@ -16,9 +16,9 @@
 #include "board/fonts.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
-#include "platform/clock.h"
-#include "platform/qt_dispatcher.h"
-#include "platform/signal.h"
+#include "platform/core/clock.h"
+#include "platform/core/signal.h"
+#include "platform/qt/qt_dispatcher.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/race_control.h"
 #include "engine/race_data.h"
 #include "engine/standings.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

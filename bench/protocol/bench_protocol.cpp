@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "engine/race_data.h"
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 #include "protocol/protocol_text.h"
 
@@ -17,13 +17,13 @@ namespace {
 void fill_full_race(engine::RaceData& race) {
     race.racer_count = engine::keyed_racers;
     race.race_state = engine::RaceState::race_finished_confirmed;
-    race.event_datetime = {2007, 7, 5, 14, 30, 0};
-    race.class_token = "Eco-expert";
-    race.heat_token = "Race1";
-    race.group_token = "Group2";
-    race.class_text = "Эксперт, 6 мин";
-    race.heat_text = "Заезд 1";
-    race.group_text = "Группа 2";
+    race.settings.event_datetime = {2007, 7, 5, 14, 30, 0};
+    race.settings.class_token = "Eco-expert";
+    race.settings.heat_token = "Race1";
+    race.settings.group_token = "Group2";
+    race.settings.class_text = "Эксперт, 6 мин";
+    race.settings.heat_text = "Заезд 1";
+    race.settings.group_text = "Группа 2";
     for (int k = 1; k <= engine::keyed_racers; ++k) {
         engine::TRacer& r = race.racers[k];
         r.laps = engine::max_laps;

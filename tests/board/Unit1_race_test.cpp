@@ -257,7 +257,7 @@ class AfterAStop : public ScoreboardTest, public ::testing::WithParamInterface<C
 TEST_P(AfterAStop, ClearsEverythingAndKeepsTheArmingDate) {
     const ClearingRow& row = GetParam();
     drive_to(Situation::running);
-    const platform::LocalDateTime armed_at = form->race.event_datetime;
+    const platform::LocalDateTime armed_at = form->race.settings.event_datetime;
     const int32_t first_start = form->race.race_start_ms.load();
     clock.advance(3000);
     engine::register_pass(form->race, 1);
@@ -289,7 +289,7 @@ TEST_P(AfterAStop, ClearsEverythingAndKeepsTheArmingDate) {
     for (const char* name : {"LCDLabel48", "LCDLabel49", "LCDLabel2", "LCDLabel31", "LCDLabel32"}) {
         EXPECT_EQ(text(name), "00");
     }
-    const platform::LocalDateTime& now_armed = form->race.event_datetime;
+    const platform::LocalDateTime& now_armed = form->race.settings.event_datetime;
     EXPECT_EQ(std::tie(now_armed.year, now_armed.month, now_armed.day, now_armed.hour,
                        now_armed.minute, now_armed.second),
               std::tie(armed_at.year, armed_at.month, armed_at.day, armed_at.hour, armed_at.minute,

@@ -16,8 +16,8 @@
 #include "board/Unit1.h"
 #include "board/Unit5.h"
 #include "board/Unit6.h"
-#include "platform/clock.h"
-#include "platform/shell.h"
+#include "platform/core/clock.h"
+#include "platform/qt/shell.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -11,19 +11,9 @@ e2e_cleanup() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts Xvfb on a free display number and exports DISPLAY.
-start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    e2e_pids+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "Xvfb did not start on :$n"
-  done
-  fail "no free display"
-}
+# Starts Xvfb and exports DISPLAY: on display number $ECOBOARD_DISPLAY when that is set (to run
+# beside another X server on a number known to be free), otherwise on one the server picks itself.
+start_xvfb() { start_xvfb_own "$@"; }
 
 # Prints the id of the visible window whose name matches $1, waiting up to $2 seconds (default 20).
 wait_window() {
@@ -52,11 +42,19 @@ click_at() {
   sleep 0.2
 }
 
-# Like start_xvfb, but the server picks its own free display and reports it once it accepts
-# clients, so two runs starting at the same moment cannot end up on one display. Arguments go to
-# Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat).
+# Arguments go to Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat). Without
+# ECOBOARD_DISPLAY the server reports the display it chose once it accepts clients, so two runs
+# starting at the same moment cannot end up on one display.
 start_xvfb_own() {
   local numfile n
+  if [ -n "${ECOBOARD_DISPLAY:-}" ]; then
+    n=${ECOBOARD_DISPLAY#:}
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp "$@" >/dev/null 2>&1 &
+    e2e_pids+=($!)
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "Xvfb did not start on :$n"
+  fi
   numfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$numfile" >/dev/null 2>&1 &
   e2e_pids+=($!)

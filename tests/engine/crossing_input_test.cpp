@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "platform/keyboard_hook.h"
+#include "platform/qt/keyboard_hook.h"
 
 namespace engine {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "engine/race_control.h"
 #include "engine/race_data.h"
-#include "platform/clock.h"
-#include "platform/dispatch.h"
+#include "platform/core/clock.h"
+#include "platform/core/dispatch.h"
 
 namespace engine::testing {
 

@@ -37,14 +37,14 @@ TEST_F(RaceControl, ArmingTakesTheSettingsAndLeavesTheState) {
     EXPECT_EQ(race.racer_count.load(), 7);
     EXPECT_EQ(race.min_lap_ms.load(), -3'000);
     EXPECT_EQ(race.race_duration_ms.load(), 360'000);
-    EXPECT_EQ(race.event_datetime.minute, 7);
-    EXPECT_EQ(race.event_datetime.year, 2024);
-    EXPECT_EQ(race.class_token, "Eco-expert");
-    EXPECT_EQ(race.heat_token, "Race2");
-    EXPECT_EQ(race.group_token, "Final");
-    EXPECT_EQ(race.class_text, "Эксперт, 6 мин");
-    EXPECT_EQ(race.heat_text, "Заезд 2");
-    EXPECT_EQ(race.group_text, "Финал");
+    EXPECT_EQ(race.settings.event_datetime.minute, 7);
+    EXPECT_EQ(race.settings.event_datetime.year, 2024);
+    EXPECT_EQ(race.settings.class_token, "Eco-expert");
+    EXPECT_EQ(race.settings.heat_token, "Race2");
+    EXPECT_EQ(race.settings.group_token, "Final");
+    EXPECT_EQ(race.settings.class_text, "Эксперт, 6 мин");
+    EXPECT_EQ(race.settings.heat_text, "Заезд 2");
+    EXPECT_EQ(race.settings.group_text, "Финал");
     EXPECT_EQ(race.race_state.load(), RaceState::preparation_aborted);
 }
 

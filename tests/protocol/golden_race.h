@@ -103,13 +103,13 @@ void fill(engine::TRacer& r, const Laps& laps, int32_t finish_ms, int32_t best_n
 inline void fill_race(engine::RaceData& race) {
     race.racer_count = 2;
     race.race_state = engine::RaceState::race_finished_confirmed;
-    race.event_datetime = {2007, 7, 5, 14, 30, 12};
-    race.class_token = "Eco-expert";
-    race.heat_token = "Race1";
-    race.group_token = "Group2";
-    race.class_text = "Эксперт, 6 мин";
-    race.heat_text = "Заезд 1";
-    race.group_text = "Группа 2";
+    race.settings.event_datetime = {2007, 7, 5, 14, 30, 12};
+    race.settings.class_token = "Eco-expert";
+    race.settings.heat_token = "Race1";
+    race.settings.group_token = "Group2";
+    race.settings.class_text = "Эксперт, 6 мин";
+    race.settings.heat_text = "Заезд 1";
+    race.settings.group_text = "Группа 2";
     fill(race.racers[1], racer1_laps, 12'345, 2);
     fill(race.racers[2], racer2_laps, 0, 3);
 }
@@ -118,10 +118,10 @@ inline protocol::ProtocolInput input() {
     engine::RaceData race;
     fill_race(race);
     protocol::ProtocolInput in;
-    in.event_datetime = race.event_datetime;
-    in.class_text = race.class_text;
-    in.heat_text = race.heat_text;
-    in.group_text = race.group_text;
+    in.event_datetime = race.settings.event_datetime;
+    in.class_text = race.settings.class_text;
+    in.heat_text = race.settings.heat_text;
+    in.group_text = race.settings.group_text;
     in.racer_count = 2;
     for (int k = 1; k <= 2; ++k) {
         const engine::TRacer& r = race.racers[k];

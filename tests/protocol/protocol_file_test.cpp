@@ -16,7 +16,7 @@
 #include <string>
 
 #include "golden_race.h"
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 #include "protocol/protocol_text.h"
 
 #ifdef __linux__

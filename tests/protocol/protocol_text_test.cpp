@@ -129,10 +129,10 @@ TEST(ProtocolBaseName, JoinsTokensAndMinute) {
     golden::fill_race(race);
     EXPECT_EQ(protocol::protocol_base_name(race), "Eco-expert Race1 Group2 05-07-2007 14-30.txt");
 
-    race.class_token = "Eco-standard";
-    race.heat_token = "Race3";
-    race.group_token = "Final";
-    race.event_datetime = {2024, 1, 9, 9, 5, 44};
+    race.settings.class_token = "Eco-standard";
+    race.settings.heat_token = "Race3";
+    race.settings.group_token = "Final";
+    race.settings.event_datetime = {2024, 1, 9, 9, 5, 44};
     EXPECT_EQ(protocol::protocol_base_name(race), "Eco-standard Race3 Final 09-01-2024 09-05.txt");
 }
 

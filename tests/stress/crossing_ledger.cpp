@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace stress {
 namespace {

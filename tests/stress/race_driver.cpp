@@ -11,7 +11,7 @@
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/text_forms.h"
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 namespace stress {
 namespace {

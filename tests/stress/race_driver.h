@@ -13,8 +13,8 @@
 #include "engine/race_data.h"
 #include "engine/standings.h"
 #include "engine/update_thread.h"
-#include "platform/clock.h"
-#include "platform/dispatch.h"
+#include "platform/core/clock.h"
+#include "platform/core/dispatch.h"
 
 namespace stress {
 

@@ -1,10 +1,10 @@
-#include "platform/thread.h"
+#include "platform/core/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "platform/signal.h"
+#include "platform/core/signal.h"
 
 #ifdef __linux__
 #include <pthread.h>

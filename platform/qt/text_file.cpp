@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/qt/text_file.h"
 
 #include <QByteArray>
 

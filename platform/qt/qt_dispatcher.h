@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/dispatch.h"
+#include "platform/core/dispatch.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dispatch.h"
+#include "platform/core/dispatch.h"
 
 namespace platform {
 

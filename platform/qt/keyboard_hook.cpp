@@ -1,4 +1,4 @@
-#include "platform/keyboard_hook.h"
+#include "platform/qt/keyboard_hook.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/keyboard_hook.h"
-#include "platform/qt_dispatcher.h"
+#include "platform/qt/keyboard_hook.h"
+#include "platform/qt/qt_dispatcher.h"
 
 // The end of the program: the application object goes before the workers and
 // the objects that served it. Each test makes and destroys its own application.

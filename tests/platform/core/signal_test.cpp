@@ -1,4 +1,4 @@
-#include "platform/signal.h"
+#include "platform/core/signal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt_dispatcher.h"
+#include "platform/qt/qt_dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard_hook.h"
+#include "platform/qt/keyboard_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text, bool autorep, ushort count);
