@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" test
-jobs=$(nproc)
+jobs=${BUILD_JOBS:-$(nproc)}
 
 build() {  # dir, cmake options...
   local dir=$1; shift
