@@ -34,8 +34,17 @@ xdotool key Down Down Down                     # "Гидро, 5 мин"
 click_at "$dialog" 100 176                     # "Начать гонку"
 wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
 click_at "$board" 490 264                      # "СТАРТ!"
-xdotool key F1; sleep 0.3; xdotool key F2 F3; sleep 0.5; xdotool key F1 F4
-sleep 6                                        # past the finish
+# Some laps for eight boats, about nine race seconds apart, then the board mid-race (board-race is
+# the picture in the README).
+for round in 1 2 3 4 5 6 7; do
+  for k in 3 1 5 2 8 4 7 6; do
+    [ "$round" -eq 7 ] && [ "$k" -gt 4 ] && continue
+    xdotool key "F$k"; sleep 0.02
+  done
+  sleep 0.15
+done
+shot "$board" board-race
+sleep 5                                        # past the finish
 shot "$board" board-finished
 
 # Twice the creation size: outer 1174 x 698, the client without the 8 x 34 frame.
