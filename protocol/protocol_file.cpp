@@ -5,6 +5,7 @@
 
 #include "platform/qt/shell.h"
 #include "platform/qt/text_file.h"
+#include "protocol/protocol_folder.h"
 #include "protocol/protocol_text.h"
 
 namespace protocol {
@@ -22,7 +23,7 @@ void set_protocol_folder_for_tests(const QString& folder) {
 }
 
 QString protocol_file_name(const engine::RaceData& race) {
-    const QString folder = test_folder().isEmpty() ? platform::executable_folder() : test_folder();
+    const QString folder = test_folder().isEmpty() ? protocol_folder() : test_folder();
     return folder + "/" + QString::fromStdString(protocol_base_name(race));
 }
 

@@ -8,7 +8,7 @@ namespace protocol {
 
 enum class WriteResult { written, declined, create_failed, write_failed, close_failed };
 
-// Full path in the executable's folder (or the test folder, when set).
+// Full path in the protocol folder (or the test folder, when set).
 QString protocol_file_name(const engine::RaceData& race);
 // Writes the protocol of the confirmed race, asking before it overwrites and
 // reporting failures in message boxes, except a failed close, which it leaves
@@ -17,7 +17,7 @@ WriteResult write_protocol(engine::RaceData& race, QString* close_error = nullpt
 // The Protocol button: opens the file with the desktop's viewer.
 void Button6Click(const engine::RaceData& race);
 
-// Test seam: the folder protocols go into instead of the executable's; empty resets.
+// Test seam: the folder protocols go into instead of the protocol folder; empty resets.
 void set_protocol_folder_for_tests(const QString& folder);
 
 }  // namespace protocol
