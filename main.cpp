@@ -9,6 +9,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Only the Exit button ends the program, never a closed window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Lets the desktop find the menu entry, and with it the icon, of the running program.
+    QGuiApplication::setDesktopFileName("org.example.ecoboard");
     install_font_substitutions();
 
     auto* Form1 = new TForm1;

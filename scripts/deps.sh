@@ -5,15 +5,17 @@ set -euo pipefail
 
 program_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
+  dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
 )
 test_packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
+  desktop-file-utils appstream
 )
 
 packages=("${program_packages[@]}")
