@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The Debian package as an operator gets it: built with cpack, unpacked into a scratch root that is
+# then mounted read-only (as /usr is for an operator; root could write anywhere else), checked for
+# its desktop files, and its program run under Xvfb through a short race to the confirmation with a
+# scratch HOME: the protocol must land in that HOME's documents. A copy of the same program run
+# from a writable folder must still write beside itself.
+# Usage: install_e2e.sh BUILD_FOLDER (configured and built; holds CPackConfig.cmake)
+set -euo pipefail
+build=$(readlink -f "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../e2e/lib.sh"
+
+app_id=org.example.ecoboard
+speed=20
+e2e_work=$(mktemp -d)
+echo "work folder: $e2e_work"
+root=$e2e_work/root
+read_only=""
+cleanup() {
+  E2E_KEEP=1 e2e_cleanup
+  case $read_only in
+    mount) umount "$root" || true ;;
+    chmod) chmod -R u+w "$root" || true ;;
+  esac
+  [ -z "${E2E_KEEP:-}" ] && rm -rf "$e2e_work"
+  return 0
+}
+trap cleanup EXIT
+
+# The package, with its library dependencies computed from the executable.
+(cd "$e2e_work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$e2e_work/package" >/dev/null) ||
+  fail "cpack could not build the package"
+debs=("$e2e_work"/package/*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || fail "cpack made no .deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins fonts-liberation; do
+  grep -qw "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
+done
+
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/ecoboard usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+  usr/share/icons/hicolor/scalable/apps/$app_id.svg; do
+  [ -f "$root/$f" ] || fail "the package lacks /$f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  [ -f "$png" ] || fail "the package lacks the ${size} px icon"
+  [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "the ${size} px icon has another size"
+done
+desktop=$root/usr/share/applications/$app_id.desktop
+exec_name=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$exec_name" = ecoboard ] || fail "the menu entry starts '$exec_name', not the installed program"
+[ "$(sed -n 's/^Icon=//p' "$desktop")" = "$app_id" ] || fail "the menu entry names another icon"
+# The metainfo together with the entry and the icon it launches.
+appstreamcli validate-tree --strict --no-net "$root" >/dev/null || {
+  appstreamcli validate-tree --strict --no-net "$root"; fail "the installed tree does not validate"; }
+
+# Read-only like an installed system. Root writes through permission bits, so for root the tree is
+# bound onto itself and the binding remounted read-only; anyone else is held back by the bits.
+if [ "$(id -u)" -eq 0 ]; then
+  if mount --bind "$root" "$root" 2>/dev/null; then
+    read_only=mount
+    mount -o remount,ro,bind "$root" || fail "cannot remount the scratch root read-only"
+  else
+    echo "SKIP: root here may not mount, and nothing else keeps root from writing the scratch root"
+    exit 77
+  fi
+else
+  chmod -R a-w "$root"
+  read_only=chmod
+fi
+if touch "$root/usr/bin/probe" 2>/dev/null; then fail "the scratch root is still writable"; fi
+
+start_xvfb_own
+home=$e2e_work/home
+mkdir -p "$home"
+documents="$home/Documents/Протоколы гонок"
+
+# A short race with the program at $1 and the scratch HOME; prints the protocol it wrote into
+# folder $2 once it has been confirmed, and exits through "Выход".
+run_race() {
+  local exe=$1 folder=$2 prog board dialog start files
+  env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME="$home" faketime -f "+0 x$speed" "$exe" \
+    >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
+  prog=$!
+  e2e_pids+=($prog)
+  board=$(wait_window "Табло") || fail "$exe: scoreboard did not appear"
+  sleep 0.5
+  click_at "$board" 454 236                    # "Старт"
+  dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
+  click_at "$dialog" 230 90                    # class list: three down gives "Гидро, 5 мин"
+  xdotool key Down Down Down
+  click_at "$dialog" 230 42                    # count list: seven down gives "5"
+  xdotool key Down Down Down Down Down Down Down
+  click_at "$dialog" 170 138                   # shortest lap: 2 s
+  xdotool key ctrl+a
+  xdotool type "2"
+  click_at "$dialog" 100 176                   # "Начать гонку"
+  wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+  click_at "$board" 490 264                    # "СТАРТ!"
+  start=$(now_ms)
+  for _ in 1 2 3 4; do xdotool key F1 F2; sleep 0.5; done
+  # The finish after 300 s of race time, then racer 1's closing crossing.
+  while [ $(($(now_ms) - start)) -lt $((300000 / speed + 1000)) ]; do sleep 0.2; done
+  xdotool key F1
+  sleep 0.5
+  click_at "$board" 454 236                    # "Подтвердить"
+  for _ in $(seq 100); do
+    compgen -G "$folder/*.txt" >/dev/null && break
+    sleep 0.1
+  done
+  files=("$folder"/*.txt)
+  [ -f "${files[0]}" ] || fail "$exe: no protocol in $folder"
+  click_at "$board" 540 293                    # "Выход"
+  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$prog" 2>/dev/null && fail "$exe: the program did not end after Exit"
+  wait "$prog" || fail "$exe: the program ended with status $?"
+  echo "${files[0]}"
+}
+
+protocol=$(run_race "$root/usr/bin/ecoboard" "$documents")
+case "$(basename "$protocol")" in
+  "Eco-hydro Race1 Final "[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]" "[0-9][0-9]-[0-9][0-9].txt) ;;
+  *) fail "unexpected protocol name: $(basename "$protocol")" ;;
+esac
+results=$("$here/../e2e/check_protocol.sh" "$protocol" 5 300000) || fail "protocol check"
+read -r _ laps _ secs <<<"$(head -n 1 <<<"$results")"
+[ "$laps" -ge 4 ] && [ "$secs" -gt 0 ] || fail "racer 1: $laps laps, $secs ms after the finish"
+echo "installed program: $protocol"
+
+copy=$e2e_work/copy
+mkdir -p "$copy"
+cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
+beside=$(run_race "$copy/ecoboard" "$copy")
+"$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
+[ "$(find "$documents" -type f | wc -l)" -eq 1 ] || fail "the copy wrote into the documents too"
+echo "copy in a writable folder: $beside"
+echo "install e2e: passed"
