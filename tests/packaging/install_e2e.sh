@@ -57,31 +57,35 @@ appstreamcli validate-tree --strict --no-net "$root" >/dev/null || {
   appstreamcli validate-tree --strict --no-net "$root"; fail "the installed tree does not validate"; }
 
 # Read-only like an installed system. Root writes through permission bits, so for root the tree is
-# bound onto itself and the binding remounted read-only; anyone else is held back by the bits.
-if [ "$(id -u)" -eq 0 ]; then
-  if mount --bind "$root" "$root" 2>/dev/null; then
-    read_only=mount
-    mount -o remount,ro,bind "$root" || fail "cannot remount the scratch root read-only"
-  else
-    echo "SKIP: root here may not mount, and nothing else keeps root from writing the scratch root"
-    exit 77
-  fi
+# bound onto itself and the binding remounted read-only. Where root may not mount (a container),
+# or with E2E_INSTALL_NO_MOUNT=1, the programs run as the unprivileged user nobody, whom the
+# permission bits hold back like an operator; so does anyone else who runs this.
+as_operator=()
+if [ "$(id -u)" -eq 0 ] && [ -z "${E2E_INSTALL_NO_MOUNT:-}" ] && mount --bind "$root" "$root" 2>/dev/null; then
+  read_only=mount
+  mount -o remount,ro,bind "$root" || fail "cannot remount the scratch root read-only"
 else
   chmod -R a-w "$root"
   read_only=chmod
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "the scratch root is kept read-only by its permission bits; the programs run as nobody"
+    as_operator=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$e2e_work"
+  fi
 fi
-if touch "$root/usr/bin/probe" 2>/dev/null; then fail "the scratch root is still writable"; fi
+if "${as_operator[@]}" touch "$root/usr/bin/probe" 2>/dev/null; then fail "the scratch root is still writable"; fi
 
 start_xvfb_own
 home=$e2e_work/home
 mkdir -p "$home"
+[ ${#as_operator[@]} -eq 0 ] || chown 65534:65534 "$home"
 documents="$home/Documents/Протоколы гонок"
 
 # A short race with the program at $1 and the scratch HOME; prints the protocol it wrote into
 # folder $2 once it has been confirmed, and exits through "Выход".
 run_race() {
   local exe=$1 folder=$2 prog board dialog start files
-  env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME="$home" faketime -f "+0 x$speed" "$exe" \
+  "${as_operator[@]}" env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME="$home" faketime -f "+0 x$speed" "$exe" \
     >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
   prog=$!
   e2e_pids+=($prog)
@@ -132,6 +136,7 @@ echo "installed program: $protocol"
 copy=$e2e_work/copy
 mkdir -p "$copy"
 cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
+[ ${#as_operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
 beside=$(run_race "$copy/ecoboard" "$copy")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
 [ "$(find "$documents" -type f | wc -l)" -eq 1 ] || fail "the copy wrote into the documents too"
