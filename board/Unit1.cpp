@@ -225,6 +225,7 @@ void TForm1::shutdown_workers() {
         worker->Terminate();
     }
     race.lap_event.set();
+    race.clock_event.set();
     race.places_event.set();
     lap_worker->WaitFor();
     clock_worker->WaitFor();

@@ -29,6 +29,7 @@ void start_race_data(RaceData& race) {
     }
     // Last, so a worker that sees the race running also sees its start moment.
     race.race_state.store(RaceState::race_started);
+    race.clock_event.set();
 }
 
 void stop_race_data(RaceData& race) {

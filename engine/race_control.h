@@ -9,7 +9,8 @@ namespace engine {
 
 // start_event, once the dialog was accepted: takes over the settings.
 void arm_race(RaceData& race, const RaceSettings& settings);
-// start_race: new start moment, opens racers 1..racer_count, then race_started.
+// start_race: new start moment, opens racers 1..racer_count, then race_started,
+// then wakes the clock worker.
 void start_race_data(RaceData& race);
 // stop_race: stop moment, then race_stopped.
 void stop_race_data(RaceData& race);

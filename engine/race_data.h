@@ -81,6 +81,9 @@ struct RaceData {
 
     platform::AutoResetSignal lap_event;
     platform::AutoResetSignal places_event;
+    // Set by the start (a restart too), after race_state, and by the shutdown:
+    // the clock worker sleeps on it while no race runs.
+    platform::AutoResetSignal clock_event;
 };
 
 // Clears all 15 records to their reset values (every racer closed), under racers_lock.
