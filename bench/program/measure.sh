@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up to the first mapped window, processor time while idle and peak memory of the real
-# scoreboard beside a minimal Qt Widgets program, both under Xvfb.
+# Start-up to the first mapped window, processor time and wake-ups by thread while idle and peak
+# memory of the real scoreboard beside a minimal Qt Widgets program, both under Xvfb; then the
+# scoreboard's processor time and wake-ups by thread over the same period of a running race.
 # Usage: measure.sh BUILD_DIR [IDLE_SECONDS] [RUNS]
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -51,13 +52,27 @@ switches() {
   done
 }
 
-# Processor ms used over the idle period, and the peak resident memory in KiB. Wake-ups per second
-# of each thread over the same period go to $e2e_work/NAME.wakeups.
-idle_cost() {
-  local exe=$1 name=$2 pid before after
+# Arms a race with the dialog's preset entries (eight minutes: IDLE_SECONDS stays below that) and starts
+# it, so that the clock runs.
+start_race_on() {
+  local board dialog
+  board=$(wait_window "$1") || fail "scoreboard did not appear"
+  click_at "$board" 454 236                      # "Старт"
+  dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
+  click_at "$dialog" 100 176                     # "Начать гонку"
+  wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+  click_at "$board" 490 264                      # "СТАРТ!"
+}
+
+# Processor ms used over the measured period, and the peak resident memory in KiB. Wake-ups per
+# second of each thread over the same period go to $e2e_work/LABEL.wakeups. With "race" as the
+# fourth argument the period is one of a running race, otherwise one of idle.
+thread_cost() {
+  local exe=$1 name=$2 label=$3 phase=${4:-idle} pid before after
   "$exe" >/dev/null 2>&1 & pid=$!
   e2e_pids+=($pid)
   xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+  [ "$phase" = race ] && start_race_on "$name"
   sleep 1
   switches "$pid" >"$e2e_work/before"
   before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
@@ -65,7 +80,7 @@ idle_cost() {
   after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
   switches "$pid" >"$e2e_work/after"
   join "$e2e_work/before" "$e2e_work/after" |
-    awk -v s="$idle" '{printf "  %-18s %8.1f\n", $2, ($5 - $3) / s}' >"$e2e_work/$name.wakeups"
+    awk -v s="$idle" '{printf "  %-18s %8.1f\n", $2, ($5 - $3) / s}' >"$e2e_work/$label.wakeups"
   echo "$(( (after - before) * 1000 / ticks )) $(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
@@ -73,15 +88,19 @@ idle_cost() {
 cp "$build/ecoboard" "$e2e_work/ecoboard"
 board_start=$(startup_ms "$e2e_work/ecoboard" "Табло")
 floor_start=$(startup_ms "$build/bench/program/minimal_window" "Floor window")
-read -r board_cpu board_mem < <(idle_cost "$e2e_work/ecoboard" "Табло")
-read -r floor_cpu floor_mem < <(idle_cost "$build/bench/program/minimal_window" "Floor window")
+read -r board_cpu board_mem < <(thread_cost "$e2e_work/ecoboard" "Табло" board)
+read -r floor_cpu floor_mem < <(thread_cost "$build/bench/program/minimal_window" "Floor window" floor)
+read -r race_cpu _ < <(thread_cost "$e2e_work/ecoboard" "Табло" race race)
 
-printf '%-34s %10s %10s %8s\n' "figure" "scoreboard" "floor" "ratio"
+printf '%-40s %10s %10s %8s\n' "figure" "scoreboard" "floor" "ratio"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
-printf '%-34s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$floor_start" "$(ratio "$board_start" "$floor_start")"
-printf '%-34s %10s %10s %8s\n' "processor time over ${idle} s idle, ms" "$board_cpu" "$floor_cpu" "$(ratio "$board_cpu" "$floor_cpu")"
-printf '%-34s %10s %10s %8s\n' "peak resident memory, KiB" "$board_mem" "$floor_mem" "$(ratio "$board_mem" "$floor_mem")"
+printf '%-40s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$floor_start" "$(ratio "$board_start" "$floor_start")"
+printf '%-40s %10s %10s %8s\n' "processor time over ${idle} s idle, ms" "$board_cpu" "$floor_cpu" "$(ratio "$board_cpu" "$floor_cpu")"
+printf '%-40s %10s %10s %8s\n' "processor time over ${idle} s of a race, ms" "$race_cpu" "-" "-"
+printf '%-40s %10s %10s %8s\n' "peak resident memory (idle), KiB" "$board_mem" "$floor_mem" "$(ratio "$board_mem" "$floor_mem")"
 echo
 echo "wake-ups per second over the ${idle} s idle, by thread (voluntary and forced context switches):"
-echo "scoreboard:"; cat "$e2e_work/Табло.wakeups"
-echo "floor:"; cat "$e2e_work/Floor window.wakeups"
+echo "scoreboard:"; cat "$e2e_work/board.wakeups"
+echo "floor:"; cat "$e2e_work/floor.wakeups"
+echo "wake-ups per second over ${idle} s of a running race, by thread:"
+echo "scoreboard:"; cat "$e2e_work/race.wakeups"
