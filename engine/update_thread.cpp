@@ -52,8 +52,10 @@ void TUpdate_Thread::scan() {
             const bool confirmed = race_.race_state.load() == RaceState::race_finished_confirmed;
             // A confirmation only asks for the final display; the lap counted
             // here is a crossing accepted before it, in whatever state.
-            int32_t last_ms = racer.laps > 0 ? racer.lap_ms[racer.laps] : 0;
-            if (racer.uncounted) last_ms = count_lap(racer);
+            if (racer.uncounted) count_lap(racer);
+            // The record's last lap: a closing crossing after the 120th lap is
+            // not stored, so the label does not show its duration either.
+            const int32_t last_ms = racer.laps > 0 ? racer.lap_ms[racer.laps] : 0;
             laps_text = lap_count_text(racer.laps);
             best_text = lap_time_text(racer.best_lap_ms);
             last_text = lap_time_text(confirmed ? racer.finish_ms : last_ms);

@@ -203,6 +203,23 @@ TEST_F(LapWorker, LapLimitKeepsTheArraysAndTheFinishTime) {
     EXPECT_EQ(shown.back(), (Shown{1, "120", "01,00", "02,50", true}));
 }
 
+TEST_F(LapWorker, ClosingCrossingAfterTheLapLimitShowsTheStoredLastLap) {
+    arm(1, 0);
+    start_at(ten_oclock);
+    for (int32_t n = 1; n < max_laps; ++n) lap(1, n * 1'000);
+    lap(1, 121'340);  // lap 120 takes 2,34
+    ASSERT_EQ(shown.back(), (Shown{1, "120", "01,00", "02,34", true}));
+
+    clock.set(ten_oclock + 122'000);
+    stop_race_data(race);
+    lap(1, 124'550);  // 3,21 after lap 120, with no place left to store it
+    EXPECT_EQ(record(1).laps, max_laps);
+    EXPECT_EQ(record(1).lap_ms[max_laps], 2'340);
+    EXPECT_EQ(record(1).finish_ms, 2'550);
+    EXPECT_EQ(shown.back(), (Shown{1, "120", "01,00", "02,34", true}))
+        << "the lower label shows a lap the record does not hold";
+}
+
 TEST_F(LapWorker, LapAcrossMidnight) {
     arm(1);
     start_at(platform::ms_per_day - 4'000);
