@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -226,6 +228,296 @@ TEST(ClockWorkerThread, ShowsTheClockAndFinishesOnTheUiSide) {
     ASSERT_TRUE(testing::drain_until(ui, [&] { return finished; }));
     EXPECT_EQ(race->race_state.load(), RaceState::race_finished);
     EXPECT_EQ(race->stop_moment_ms.load(), ten_oclock + 305'000);
+}
+
+struct ElapsedCase {
+    const char* name;
+    int32_t start_ms;
+    int32_t t;
+    int32_t elapsed_ms;
+};
+
+class RaceElapsed : public ::testing::TestWithParam<ElapsedCase> {};
+
+TEST_P(RaceElapsed, CountsFromTheStartAndNeverWrapsBeforeIt) {
+    const ElapsedCase& c = GetParam();
+    EXPECT_EQ(race_elapsed_ms(c.start_ms, c.t), c.elapsed_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RaceElapsed,
+    ::testing::Values(
+        ElapsedCase{"at_the_start", ten_oclock, ten_oclock, 0},
+        ElapsedCase{"one_ms_after", ten_oclock, ten_oclock + 1, 1},
+        ElapsedCase{"eighteen_minutes", ten_oclock, ten_oclock + 1'080'000, 1'080'000},
+        ElapsedCase{"across_midnight", platform::ms_per_day - 100'000, 20'000, 120'000},
+        ElapsedCase{"start_one_ms_later", ten_oclock + 1, ten_oclock, 0},
+        ElapsedCase{"start_later_across_midnight", 5, platform::ms_per_day - 5, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A worker whose time source lets a command of the UI thread land right
+// before or right after the worker reads the time.
+class StagedClock : public ClockWorker {
+  protected:
+    std::function<void()> before_read, after_read;
+    TClock_Thread staged{race, ui,
+                         [this](const std::string& m, const std::string& s) {
+                             shown.push_back({m, s});
+                         },
+                         [this] {
+                             ++finish_requests;
+                             finish_race_data(race);
+                         },
+                         [this] {
+                             if (before_read) std::exchange(before_read, nullptr)();
+                             const int32_t t = clock.now();
+                             if (after_read) std::exchange(after_read, nullptr)();
+                             return t;
+                         }};
+
+    // A race at 01:15 on the board.
+    void race_shown_at_75s() {
+        arm(3, 5'000, 480'000);
+        start_at(ten_oclock);
+        clock.set(ten_oclock + 75'400);
+        staged.pass();
+        ASSERT_EQ(shown, std::vector<ClockShown>{(ClockShown{"01", "15"})});
+    }
+};
+
+TEST_F(StagedClock, StopJustBeforeTheTimeIsReadLeavesTheLastUpdateBeforeIt) {
+    race_shown_at_75s();
+    clock.set(ten_oclock + 76'900);
+    before_read = [this] {
+        stop_race_data(race);
+        clock.advance(2'000);  // the worker is delayed before it reads the time
+    };
+    EXPECT_TRUE(staged.pass());
+    EXPECT_EQ(race.stop_moment_ms.load(), ten_oclock + 76'900);
+    EXPECT_EQ(shown, std::vector<ClockShown>{(ClockShown{"01", "15"})})
+        << "an update from after the stop";
+}
+
+TEST_F(StagedClock, RestartJustAfterTheTimeIsReadCountsFromZero) {
+    race_shown_at_75s();
+    clock.set(ten_oclock + 76'900);
+    after_read = [this] {
+        clock.advance(10);
+        reset_records(race);
+        start_race_data(race);  // a start 10 ms later than the time the worker holds
+    };
+    EXPECT_TRUE(staged.pass());
+    EXPECT_EQ(finish_requests, 0) << "the restart was taken for a race a day long";
+    EXPECT_EQ(race.race_state.load(), RaceState::race_started);
+    EXPECT_EQ(shown.back(), (ClockShown{"00", "00"}));
+}
+
+// Runs a command of the operator while the worker waits in its hand-off.
+class CommandDuringHandOff : public platform::Dispatcher {
+  public:
+    CommandDuringHandOff(RaceData& race, void (*command)(RaceData&))
+        : race_(race), command_(command) {}
+    void invoke_and_wait(const std::function<void()>& method) override {
+        command_(race_);
+        method();
+    }
+
+  private:
+    RaceData& race_;
+    void (*command_)(RaceData&);
+};
+
+struct ResetCase {
+    const char* name;
+    void (*command)(RaceData&);
+};
+
+class ClockBeforeAReset : public ClockWorker, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ClockBeforeAReset, IsNotShownAfterIt) {
+    arm(2, 5'000, 480'000);
+    start_at(ten_oclock);
+    clock.set(ten_oclock + 75'400);
+    CommandDuringHandOff commanding{race, GetParam().command};
+    std::vector<ClockShown> stale_shown;
+    TClock_Thread stale{race, commanding,
+                        [&](const std::string& m, const std::string& s) {
+                            stale_shown.push_back({m, s});
+                        },
+                        nullptr};
+    EXPECT_TRUE(stale.pass());
+    EXPECT_TRUE(stale_shown.empty()) << stale_shown.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClockBeforeAReset,
+                         ::testing::Values(ResetCase{"stop_and_cancel",
+                                                     [](RaceData& race) {
+                                                         stop_race_data(race);
+                                                         cancel_race_data(race);
+                                                         reset_records(race);
+                                                     }},
+                                           ResetCase{"stop_and_restart",
+                                                     [](RaceData& race) {
+                                                         stop_race_data(race);
+                                                         reset_records(race);
+                                                         start_race_data(race);
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClockWorker, StartJustAsTheWorkerGoesToSleepWakesIt) {
+    arm(2, 5'000, 480'000);
+    start_at(ten_oclock);
+    race.clock_event.wait(0);  // the start's wake, which a running worker takes at once
+    run_until(ten_oclock + 20'000);
+    stop_race_data(race);
+    clock.advance(100);
+    ASSERT_TRUE(worker.pass());  // sees the stop: its rest is a wait for the next start
+    reset_records(race);
+    start_race_data(race);  // the restart comes before that wait begins
+    EXPECT_TRUE(worker.rest(10'000)) << "the start was lost: the worker slept on";
+    worker.pass();
+    EXPECT_EQ(shown.back(), (ClockShown{"00", "00"}));
+}
+
+// The real thread against a UI side that the test drains, with a count of
+// its time readings: a worker that reads no time is asleep.
+class SleepingClock : public testing::RaceTest {
+  protected:
+    platform::QueueDispatcher ui;
+    std::mutex m;
+    std::vector<ClockShown> shown;
+    int finish_requests = 0;  // touched on the test thread only, in drains
+    std::atomic<int> time_reads{0};
+    std::unique_ptr<TClock_Thread> worker = platform::create_running<TClock_Thread>(
+        race, ui,
+        [this](const std::string& mm, const std::string& ss) {
+            std::lock_guard lock(m);
+            shown.push_back({mm, ss});
+        },
+        [this] {
+            ++finish_requests;
+            finish_race_data(race);
+        },
+        [this] {
+            time_reads.fetch_add(1);
+            return clock.now();
+        });
+
+    void TearDown() override {
+        ui.close();
+        worker.reset();
+    }
+
+    std::size_t shown_count() {
+        std::lock_guard lock(m);
+        return shown.size();
+    }
+    bool shows(const ClockShown& c) {
+        return testing::drain_until(ui, [&] {
+            std::lock_guard lock(m);
+            return !shown.empty() && shown.back() == c;
+        });
+    }
+    // True when the worker read the time no more while hand-offs were served
+    // for a while: a polling worker reads it every 10 ms.
+    bool asleep() {
+        testing::drain_for(ui, std::chrono::milliseconds(50));
+        const int before = time_reads.load();
+        testing::drain_for(ui, std::chrono::milliseconds(300));
+        return time_reads.load() == before;
+    }
+};
+
+TEST_F(SleepingClock, SleepsUntilTheStartThenPolls) {
+    arm(2, 5'000, 300'000);
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(shown_count(), 0u);
+    start_race_data(race);
+    ASSERT_TRUE(shows({"00", "00"}));
+    clock.advance(5'000);
+    ASSERT_TRUE(shows({"00", "05"}));
+    EXPECT_FALSE(asleep()) << "no polling while the race runs";
+}
+
+TEST_F(SleepingClock, StartRightAfterAStopIsNotMissed) {
+    arm(2, 5'000, 300'000);
+    start_race_data(race);
+    clock.advance(75'000);
+    ASSERT_TRUE(shows({"01", "15"}));
+    for (int round = 0; round < 20; ++round) {
+        stop_race_data(race);
+        reset_records(race);
+        start_race_data(race);
+        clock.advance(100);  // past the 50 ms since the last update
+        ASSERT_TRUE(shows({"00", "00"})) << round;
+        clock.advance(3'000);
+        ASSERT_TRUE(shows({"00", "03"})) << round;
+    }
+}
+
+TEST_F(SleepingClock, RestartWakesTheStoppedClock) {
+    arm(2, 5'000, 300'000);
+    start_race_data(race);
+    clock.advance(75'000);
+    ASSERT_TRUE(shows({"01", "15"}));
+    stop_race_data(race);
+    clock.advance(600'000);  // far past the race length
+    EXPECT_TRUE(asleep());
+    const std::size_t at_stop = shown_count();
+    EXPECT_EQ(shown.back(), (ClockShown{"01", "15"}));
+    EXPECT_EQ(finish_requests, 0);
+
+    reset_records(race);
+    start_race_data(race);
+    ASSERT_TRUE(shows({"00", "00"}));
+    clock.advance(2'000);
+    ASSERT_TRUE(shows({"00", "02"}));
+    EXPECT_GT(shown_count(), at_stop);
+}
+
+TEST_F(SleepingClock, RestartJustAfterEachFinishIsNotMissed) {
+    arm(2, 5'000, 300'000);
+    for (int round = 0; round < 10; ++round) {
+        reset_records(race);
+        start_race_data(race);
+        ASSERT_TRUE(shows({"00", "00"})) << round;
+        clock.advance(300'000);
+        // The worker goes to sleep right after the finish it asked for.
+        ASSERT_TRUE(testing::drain_until(ui, [&] {
+            return race.race_state.load() == RaceState::race_finished;
+        })) << round;
+    }
+    EXPECT_EQ(finish_requests, 10);
+}
+
+TEST_F(SleepingClock, CancelLeavesItAsleepUntilTheNextStart) {
+    arm(2, 5'000, 300'000);
+    start_race_data(race);
+    clock.advance(75'000);
+    ASSERT_TRUE(shows({"01", "15"}));
+    stop_race_data(race);
+    cancel_race_data(race);
+    reset_records(race);
+    clock.advance(600'000);
+    EXPECT_TRUE(asleep());
+    EXPECT_EQ(shown.back(), (ClockShown{"01", "15"}));
+    EXPECT_EQ(finish_requests, 0);
+    EXPECT_EQ(race.race_state.load(), RaceState::preparation_aborted);
+
+    arm(3, 5'000, 480'000);
+    start_race_data(race);
+    ASSERT_TRUE(shows({"00", "00"}));
+}
+
+TEST_F(SleepingClock, ShutdownWakesItWhileItSleeps) {
+    arm(2);
+    ASSERT_TRUE(asleep());
+    ui.close();
+    auto ended = std::async(std::launch::async, [this] { worker.reset(); });
+    const bool prompt = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(prompt) << "the shutdown did not wake the sleeping worker";
+    if (!prompt) race.clock_event.set();  // lets the join end, so the test can report
+    ended.get();
 }
 
 }  // namespace
