@@ -237,6 +237,10 @@ struct ElapsedCase {
     int32_t elapsed_ms;
 };
 
+void PrintTo(const ElapsedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RaceElapsed : public ::testing::TestWithParam<ElapsedCase> {};
 
 TEST_P(RaceElapsed, CountsFromTheStartAndNeverWrapsBeforeIt) {
@@ -331,6 +335,10 @@ struct ResetCase {
     const char* name;
     void (*command)(RaceData&);
 };
+
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClockBeforeAReset : public ClockWorker, public ::testing::WithParamInterface<ResetCase> {};
 
