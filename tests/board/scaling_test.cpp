@@ -9,8 +9,10 @@
 #include <QTest>
 #include <climits>
 #include <cmath>
+#include <iomanip>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -24,6 +26,20 @@ struct RoundCase {
     int32_t expected;
 };
 
+// 2.5 becomes "2_5", -1.5 "minus_1_5", 1e12 "1000000000000".
+std::string round_case_name(double value) {
+    if (std::isnan(value)) return "not_a_number";
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(4) << std::fabs(value);
+    std::string digits = text.str();
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.back() == '.') digits.pop_back();
+    for (char& c : digits) {
+        if (c == '.') c = '_';
+    }
+    return (value < 0 ? "minus_" : "") + digits;
+}
+
 class RoundHalfEven : public testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundHalfEven, Rounds) {
@@ -36,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Values, RoundHalfEven,
                                          RoundCase{-2.5, -2}, RoundCase{2.4999, 2},
                                          RoundCase{2.5001, 3}, RoundCase{840.97, 841},
                                          RoundCase{1e12, INT32_MAX}, RoundCase{-1e12, INT32_MIN},
-                                         RoundCase{std::nan(""), 0}));
+                                         RoundCase{std::nan(""), 0}),
+                         [](const testing::TestParamInfo<RoundCase>& info) {
+                             return round_case_name(info.param.value);
+                         });
 
 struct OuterCase {
     const char* name;
@@ -129,7 +148,10 @@ TEST_P(PixelsToPoints, At96Dpi) {
 INSTANTIATE_TEST_SUITE_P(BoardFonts, PixelsToPoints,
                          testing::Values(PointsCase{9, 7}, PointsCase{13, 10}, PointsCase{16, 12},
                                          PointsCase{27, 20}, PointsCase{32, 24}, PointsCase{44, 33},
-                                         PointsCase{48, 36}, PointsCase{53, 40}));
+                                         PointsCase{48, 36}, PointsCase{53, 40}),
+                         [](const testing::TestParamInfo<PointsCase>& info) {
+                             return std::to_string(info.param.pixels) + "_px";
+                         });
 
 TEST(FontPoints, PointSizeWinsAndOtherDpiConverts) {
     EXPECT_EQ(scaling::font_points(17.0, -1, 96), 17);

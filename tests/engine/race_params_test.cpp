@@ -53,6 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                     MinLapCase{"huge_then_letter", std::string(50, '9') + "x", 5000}),
     [](const testing::TestParamInfo<MinLapCase>& info) { return std::string(info.param.name); });
 
+// A token as a test name: "Eco-team" becomes "Eco_team".
+std::string token_name(const char* token) {
+    std::string name(token);
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
+}
+
 struct ClassCase {
     int index;
     const char* item;
@@ -76,13 +85,20 @@ INSTANTIATE_TEST_SUITE_P(AllClasses, ClassSelection,
                                          ClassCase{1, "Эксперт, 6 мин", 360000, "Eco-expert"},
                                          ClassCase{2, "Моно, 6 мин", 360000, "Eco-mono"},
                                          ClassCase{3, "Гидро, 5 мин", 300000, "Eco-hydro"},
-                                         ClassCase{4, "Эко-Тим, 18 мин", 1080000, "Eco-team"}));
+                                         ClassCase{4, "Эко-Тим, 18 мин", 1080000, "Eco-team"}),
+                         [](const testing::TestParamInfo<ClassCase>& info) {
+                             return token_name(info.param.token);
+                         });
 
 struct NamedCase {
     int index;
     const char* item;
     const char* token;
 };
+
+std::string named_case_name(const testing::TestParamInfo<NamedCase>& info) {
+    return token_name(info.param.token);
+}
 
 class HeatSelection : public testing::TestWithParam<NamedCase> {};
 
@@ -99,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NamedCase{0, "Заезд 1", "Race1"}, NamedCase{1, "Заезд 2", "Race2"},
                     NamedCase{2, "Заезд 3", "Race3"}, NamedCase{3, "Заезд 4", "Race4"},
                     NamedCase{4, "Заезд 5", "Race5"}, NamedCase{5, "Заезд 6", "Race6"},
-                    NamedCase{6, "Заезд 7", "Race7"}, NamedCase{7, "Заезд 8", "Race8"}));
+                    NamedCase{6, "Заезд 7", "Race7"}, NamedCase{7, "Заезд 8", "Race8"}),
+    named_case_name);
 
 class GroupSelection : public testing::TestWithParam<NamedCase> {};
 
@@ -117,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedCase{2, "Группа 2", "Group2"}, NamedCase{3, "Группа 3", "Group3"},
                     NamedCase{4, "Группа 4", "Group4"}, NamedCase{5, "Группа 5", "Group5"},
                     NamedCase{6, "Группа 6", "Group6"}, NamedCase{7, "Группа 7", "Group7"},
-                    NamedCase{8, "Группа 8", "Group8"}));
+                    NamedCase{8, "Группа 8", "Group8"}),
+    named_case_name);
 
 TEST(CountSelection, IndexGivesTwelveDownToOne) {
     for (int index = 0; index < engine::count_items; ++index) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -174,6 +175,24 @@ TEST(ApplyStandings, NoFastestRacerIsShownAsZeroes) {
     EXPECT_EQ(texts[1], "");
 }
 
+const char* state_name(RaceState state) {
+    switch (state) {
+        case RaceState::race_aborted:
+            return "race_aborted";
+        case RaceState::race_started:
+            return "race_started";
+        case RaceState::race_stopped:
+            return "race_stopped";
+        case RaceState::race_finished:
+            return "race_finished";
+        case RaceState::race_finished_confirmed:
+            return "race_finished_confirmed";
+        case RaceState::preparation_aborted:
+            return "preparation_aborted";
+    }
+    return "unknown";
+}
+
 struct StateCase {
     RaceState state;
     bool ranked;
@@ -189,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RankedState,
                                            StateCase{RaceState::race_stopped, true},
                                            StateCase{RaceState::race_finished, true},
                                            StateCase{RaceState::race_finished_confirmed, true},
-                                           StateCase{RaceState::preparation_aborted, false}));
+                                           StateCase{RaceState::preparation_aborted, false}),
+                         [](const auto& info) {
+                             return std::string(state_name(info.param.state));
+                         });
 
 class Snapshot : public testing::RaceTest {};
 

@@ -98,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ProtocolTimeText,
                                          TimeCase{987, "00,98"}, TimeCase{1'000, "01,00"},
                                          TimeCase{12'345, "12,34"}, TimeCase{60'000, "60,00"},
                                          TimeCase{99'998, "99,99"}, TimeCase{99'999, " >99 "},
-                                         TimeCase{100'000, " >99 "},
-                                         TimeCase{86'399'999, " >99 "}));
+                                         TimeCase{100'000, " >99 "}, TimeCase{86'399'999, " >99 "}),
+                         [](const testing::TestParamInfo<TimeCase>& info) {
+                             return "ms_" + std::to_string(info.param.ms);
+                         });
 
 TEST(ProtocolTimeTextNegative, KeepsTheCellWidth) {
     for (int32_t ms : {-1, -99'999, -123'456, INT_MIN}) {
@@ -122,7 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Values, ProtocolDateText,
                          testing::Values(DateCase{{2007, 7, 5, 14, 30, 59}, "05-07-2007 14-30"},
                                          DateCase{{2024, 1, 9, 9, 5, 0}, "09-01-2024 09-05"},
                                          DateCase{{1999, 12, 31, 0, 0, 0}, "31-12-1999 00-00"},
-                                         DateCase{{2010, 10, 10, 23, 59, 1}, "10-10-2010 23-59"}));
+                                         DateCase{{2010, 10, 10, 23, 59, 1}, "10-10-2010 23-59"}),
+                         [](const testing::TestParamInfo<DateCase>& info) {
+                             // "05-07-2007 14-30" becomes "at_05_07_2007_14_30".
+                             std::string name = std::string("at_") + info.param.text;
+                             for (char& c : name) {
+                                 if (c == '-' || c == ' ') c = '_';
+                             }
+                             return name;
+                         });
 
 TEST(ProtocolBaseName, JoinsTokensAndMinute) {
     engine::RaceData race;
