@@ -286,8 +286,12 @@ void TForm1::start_event() {
     if (Form6 == nullptr) return;
     Form6->exec();
     if (!Form6->params_accepted) return;
-    engine::arm_race(
-        race, engine::settings_from_selection(Form6->selection(), platform::local_datetime()));
+    const engine::SettingsFromSelection chosen =
+        engine::settings_from_selection(Form6->selection(), platform::local_datetime());
+    // A list without a selection cannot be accepted; should one slip through,
+    // it counts as a cancel.
+    if (!chosen.ok()) return;
+    engine::arm_race(race, chosen.settings);
     ResetForm();
     apply_situation(board::armed_situation);
 }

@@ -169,6 +169,11 @@ void TForm6::ComboBox4Change() {
 }
 
 void TForm6::Button1Click() {
+    // Only a selection that gives race settings closes the dialog as accepted.
+    if (!engine::settings_from_selection(selection(), {}).ok()) {
+        CheckSelection();
+        return;
+    }
     params_accepted = true;
     QDialog::accept();
 }

@@ -1,7 +1,6 @@
 #include "engine/race_params.h"
 
 #include <limits>
-#include <stdexcept>
 
 namespace engine {
 
@@ -38,6 +37,11 @@ const std::array<NamedEntry, 9> group_table = {{
 
 namespace {
 
+template <typename Table>
+bool has_row(const Table& table, int index) {
+    return index >= 0 && static_cast<size_t>(index) < table.size();
+}
+
 constexpr int32_t default_min_lap_ms = 5000;
 constexpr int64_t ms_per_second = 1000;
 constexpr int64_t int32_low = std::numeric_limits<int32_t>::min();
@@ -67,16 +71,17 @@ int32_t parse_min_lap_ms(std::string_view text) {
     return static_cast<int32_t>(ms);
 }
 
-RaceSettings settings_from_selection(const ParamSelection& selection,
-                                     const platform::LocalDateTime& accepted_at) {
-    // at() rather than []: an index outside a table is a caller's fault that
-    // must not read past the table.
-    const ClassEntry& race_class = class_table.at(static_cast<size_t>(selection.class_index));
-    const NamedEntry& heat = heat_table.at(static_cast<size_t>(selection.heat_index));
-    const NamedEntry& group = group_table.at(static_cast<size_t>(selection.group_index));
+SettingsFromSelection settings_from_selection(const ParamSelection& selection,
+                                              const platform::LocalDateTime& accepted_at) {
+    if (!has_row(group_table, selection.group_index)) return {SelectionFault::group, {}};
+    if (!has_row(class_table, selection.class_index)) return {SelectionFault::race_class, {}};
     if (selection.count_index < 0 || selection.count_index >= count_items)
-        throw std::out_of_range("racer count index");
+        return {SelectionFault::count, {}};
+    if (!has_row(heat_table, selection.heat_index)) return {SelectionFault::heat, {}};
 
+    const ClassEntry& race_class = class_table[static_cast<size_t>(selection.class_index)];
+    const NamedEntry& heat = heat_table[static_cast<size_t>(selection.heat_index)];
+    const NamedEntry& group = group_table[static_cast<size_t>(selection.group_index)];
     RaceSettings settings;
     settings.racer_count = count_items - selection.count_index;
     settings.min_lap_ms = parse_min_lap_ms(selection.min_lap_text);
@@ -88,7 +93,7 @@ RaceSettings settings_from_selection(const ParamSelection& selection,
     settings.class_text = race_class.item;
     settings.heat_text = heat.item;
     settings.group_text = group.item;
-    return settings;
+    return {SelectionFault::none, settings};
 }
 
 }  // namespace engine

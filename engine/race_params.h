@@ -37,7 +37,19 @@ struct ParamSelection {
 // int32 range; 5000 for any other text.
 int32_t parse_min_lap_ms(std::string_view text);
 
-RaceSettings settings_from_selection(const ParamSelection& selection,
-                                     const platform::LocalDateTime& accepted_at);
+// The list whose index names no row of its table; none when every list has one.
+enum class SelectionFault { none, group, race_class, count, heat };
+
+struct SettingsFromSelection {
+    SelectionFault fault = SelectionFault::none;
+    RaceSettings settings;  // meaningful only without a fault
+    bool ok() const { return fault == SelectionFault::none; }
+};
+
+// The race settings of a selection, or the first list without a row. It
+// runs inside the start command's slot, so a bad index is a result for the
+// caller to handle, never an exception.
+SettingsFromSelection settings_from_selection(const ParamSelection& selection,
+                                              const platform::LocalDateTime& accepted_at);
 
 }  // namespace engine

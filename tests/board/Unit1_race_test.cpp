@@ -221,6 +221,26 @@ TEST_F(ScoreboardTest, DismissedDialogAfterAConfirmedRaceKeepsItsResults) {
     EXPECT_EQ(form->race.racer_count.load(), 3) << "a cancelled dialog keeps the settings";
 }
 
+// A dialog closed as accepted with a list that has no selection, past the
+// dialog's own guard: the start command leaves everything as a cancel would,
+// and nothing is thrown through the event loop.
+TEST_F(ScoreboardTest, AcceptedSelectionWithoutARowArmsNothing) {
+    drive_to(Situation::confirmed);
+    // The workers show the confirmed results after the command has returned.
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel48") == QStringLiteral("01"); }));
+    pump_for(50);
+    const BoardSnapshot before = snapshot();
+    QTimer::singleShot(0, form6.get(), [this] {
+        form6->ComboBox4->setCurrentIndex(-1);
+        form6->params_accepted = true;
+        form6->accept();
+    });
+    EXPECT_NO_THROW(form->Button2->click());
+    EXPECT_FALSE(form6->isVisible());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+}
+
 TEST_F(ScoreboardTest, ArmingClearsTheBoardAndTheFinishLabelStaysUntilTheNextClockUpdate) {
     drive_to(Situation::running);
     clock.advance(4000);

@@ -300,6 +300,30 @@ TEST_F(Form6Test, DisabledStartCannotCloseTheDialog) {
     EXPECT_FALSE(form->params_accepted);
 }
 
+// A list left without a selection by the program, not by the operator, so
+// the start button is still enabled: its command keeps the dialog open and
+// disables it instead of accepting what no table row stands for.
+TEST_F(Form6Test, StartWithAListWithoutARowStaysOpenAndDisablesItself) {
+    for (QComboBox* list : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        form->params_accepted = false;
+        bool stayed_open = false;
+        bool start_enabled_before = false;
+        run_modal([&] {
+            list->setCurrentIndex(-1);
+            start_enabled_before = form->Button1->isEnabled();
+            EXPECT_NO_THROW(form->Button1Click());
+            stayed_open = form->isVisible();
+        });
+        EXPECT_TRUE(start_enabled_before);
+        EXPECT_TRUE(stayed_open);
+        EXPECT_FALSE(form->params_accepted);
+        EXPECT_FALSE(form->Button1->isEnabled());
+        list->setCurrentIndex(0);
+        form->CheckSelection();
+    }
+}
+
 TEST_F(Form6Test, SelectionsAndTextSurviveToTheNextShowing) {
     ASSERT_TRUE(run_modal([&] {
         for (int i = 0; i < 3; ++i) QTest::keyClick(form->ComboBox1, Qt::Key_Down);

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -53,6 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                     MinLapCase{"huge_then_letter", std::string(50, '9') + "x", 5000}),
     [](const testing::TestParamInfo<MinLapCase>& info) { return std::string(info.param.name); });
 
+// The settings of a selection every list of which has its row.
+engine::RaceSettings settings_of(const engine::ParamSelection& selection,
+                                 const platform::LocalDateTime& accepted_at) {
+    const engine::SettingsFromSelection result =
+        engine::settings_from_selection(selection, accepted_at);
+    EXPECT_TRUE(result.ok());
+    return result.settings;
+}
+
 // A token as a test name: "Eco-team" becomes "Eco_team".
 std::string token_name(const char* token) {
     std::string name(token);
@@ -74,7 +82,7 @@ class ClassSelection : public testing::TestWithParam<ClassCase> {};
 TEST_P(ClassSelection, GivesLengthTokenAndText) {
     engine::ParamSelection selection;
     selection.class_index = GetParam().index;
-    const engine::RaceSettings settings = engine::settings_from_selection(selection, {});
+    const engine::RaceSettings settings = settings_of(selection, {});
     EXPECT_EQ(settings.race_duration_ms, GetParam().duration_ms);
     EXPECT_EQ(settings.class_token, GetParam().token);
     EXPECT_EQ(settings.class_text, GetParam().item);
@@ -105,7 +113,7 @@ class HeatSelection : public testing::TestWithParam<NamedCase> {};
 TEST_P(HeatSelection, GivesTokenAndText) {
     engine::ParamSelection selection;
     selection.heat_index = GetParam().index;
-    const engine::RaceSettings settings = engine::settings_from_selection(selection, {});
+    const engine::RaceSettings settings = settings_of(selection, {});
     EXPECT_EQ(settings.heat_token, GetParam().token);
     EXPECT_EQ(settings.heat_text, GetParam().item);
 }
@@ -123,7 +131,7 @@ class GroupSelection : public testing::TestWithParam<NamedCase> {};
 TEST_P(GroupSelection, GivesTokenAndText) {
     engine::ParamSelection selection;
     selection.group_index = GetParam().index;
-    const engine::RaceSettings settings = engine::settings_from_selection(selection, {});
+    const engine::RaceSettings settings = settings_of(selection, {});
     EXPECT_EQ(settings.group_token, GetParam().token);
     EXPECT_EQ(settings.group_text, GetParam().item);
 }
@@ -141,15 +149,13 @@ TEST(CountSelection, IndexGivesTwelveDownToOne) {
     for (int index = 0; index < engine::count_items; ++index) {
         engine::ParamSelection selection;
         selection.count_index = index;
-        EXPECT_EQ(engine::settings_from_selection(selection, {}).racer_count, 12 - index)
-            << "index " << index;
+        EXPECT_EQ(settings_of(selection, {}).racer_count, 12 - index) << "index " << index;
     }
 }
 
 TEST(Selection, UnchangedDialogGivesTheFirstRowOfEveryTable) {
     const platform::LocalDateTime accepted{2007, 5, 1, 14, 30, 59};
-    const engine::RaceSettings settings =
-        engine::settings_from_selection(engine::ParamSelection{}, accepted);
+    const engine::RaceSettings settings = settings_of(engine::ParamSelection{}, accepted);
     EXPECT_EQ(settings.group_token, "Final");
     EXPECT_EQ(settings.race_duration_ms, 480000);
     EXPECT_EQ(settings.class_token, "Eco-standard");
@@ -171,7 +177,7 @@ TEST(Selection, CombinesIndependentLists) {
     selection.count_index = 11;
     selection.heat_index = 7;
     selection.min_lap_text = "-12";
-    const engine::RaceSettings settings = engine::settings_from_selection(selection, {});
+    const engine::RaceSettings settings = settings_of(selection, {});
     EXPECT_EQ(settings.group_text, "Группа 3");
     EXPECT_EQ(settings.class_text, "Эксперт, 6 мин");
     EXPECT_EQ(settings.racer_count, 1);
@@ -182,6 +188,7 @@ TEST(Selection, CombinesIndependentLists) {
 struct BadIndexCase {
     const char* name;
     engine::ParamSelection selection;
+    engine::SelectionFault fault;
 };
 void PrintTo(const BadIndexCase& c, std::ostream* out) {
     *out << c.name;
@@ -198,21 +205,33 @@ engine::ParamSelection with(int group, int race_class, int count, int heat) {
 
 class BadIndex : public testing::TestWithParam<BadIndexCase> {};
 
-TEST_P(BadIndex, IsRefusedRatherThanReadPastTheTable) {
-    EXPECT_THROW(engine::settings_from_selection(GetParam().selection, {}), std::out_of_range);
+TEST_P(BadIndex, IsAFaultRatherThanAReadPastTheTableOrAnException) {
+    engine::SettingsFromSelection result;
+    EXPECT_NO_THROW(result = engine::settings_from_selection(GetParam().selection, {}));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.fault, GetParam().fault);
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, BadIndex,
-                         testing::Values(BadIndexCase{"group_none", with(-1, 0, 0, 0)},
-                                         BadIndexCase{"group_past_end", with(9, 0, 0, 0)},
-                                         BadIndexCase{"class_none", with(0, -1, 0, 0)},
-                                         BadIndexCase{"class_past_end", with(0, 5, 0, 0)},
-                                         BadIndexCase{"count_none", with(0, 0, -1, 0)},
-                                         BadIndexCase{"count_past_end", with(0, 0, 12, 0)},
-                                         BadIndexCase{"heat_none", with(0, 0, 0, -1)},
-                                         BadIndexCase{"heat_past_end", with(0, 0, 0, 8)}),
-                         [](const testing::TestParamInfo<BadIndexCase>& info) {
-                             return std::string(info.param.name);
-                         });
+TEST(BadIndexes, NameTheFirstListWithoutARow) {
+    EXPECT_EQ(engine::settings_from_selection(with(-1, -1, -1, -1), {}).fault,
+              engine::SelectionFault::group);
+    EXPECT_EQ(engine::settings_from_selection(with(0, 7, 0, 99), {}).fault,
+              engine::SelectionFault::race_class);
+    EXPECT_EQ(engine::settings_from_selection(with(0, 0, 0, 0), {}).fault,
+              engine::SelectionFault::none);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, BadIndex,
+    testing::Values(
+        BadIndexCase{"group_none", with(-1, 0, 0, 0), engine::SelectionFault::group},
+        BadIndexCase{"group_past_end", with(9, 0, 0, 0), engine::SelectionFault::group},
+        BadIndexCase{"class_none", with(0, -1, 0, 0), engine::SelectionFault::race_class},
+        BadIndexCase{"class_past_end", with(0, 5, 0, 0), engine::SelectionFault::race_class},
+        BadIndexCase{"count_none", with(0, 0, -1, 0), engine::SelectionFault::count},
+        BadIndexCase{"count_past_end", with(0, 0, 12, 0), engine::SelectionFault::count},
+        BadIndexCase{"heat_none", with(0, 0, 0, -1), engine::SelectionFault::heat},
+        BadIndexCase{"heat_past_end", with(0, 0, 0, 8), engine::SelectionFault::heat}),
+    [](const testing::TestParamInfo<BadIndexCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
