@@ -3,9 +3,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "board/contact_address.h"
 #include "board/dialog_window.h"
 
-const char* const contact_address = "ecoboard@example.org";
+const char* const contact_address = ECOBOARD_CONTACT_ADDRESS;
 
 using dialog_window::make_label;
 using dialog_window::utf8;

@@ -5,7 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-// Where the operator sends comments; shown in the about text.
+// Where the operator sends comments; shown in the about text. Set when the
+// program is built (the CMake cache variable ECOBOARD_CONTACT_ADDRESS).
 extern const char* const contact_address;
 
 // The about dialog: modeless, created hidden once, closed only by its button.
