@@ -87,7 +87,10 @@ void TForm1::build_controls() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(board::black));
     palette.setColor(QPalette::WindowText, QColor(board::red));
-    palette.setColor(QPalette::ButtonText, QColor(board::red));
+    // Red for the buttons that can be pressed only: a disabled button keeps
+    // the platform's greyed text, so it does not look clickable.
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(board::red));
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(board::red));
     setPalette(palette);
     setAutoFillBackground(true);
     // A click on the board itself takes the focus from the buttons, so a typed "1" can count.

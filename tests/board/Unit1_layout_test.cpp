@@ -2,6 +2,7 @@
 // background, visibility and text, the window itself and its buttons.
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QResizeEvent>
 #include <string>
 #include <utility>
@@ -268,7 +269,11 @@ TEST_P(ButtonAtCreation, MatchesTheButtonTable) {
     EXPECT_EQ(b->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(b->font().pixelSize(), row.pixel_size);
     EXPECT_EQ(b->font().bold(), row.bold);
-    EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), qRgb(255, 0, 0));
+    EXPECT_EQ(b->palette().color(QPalette::Active, QPalette::ButtonText).rgb(), qRgb(255, 0, 0));
+    EXPECT_EQ(b->palette().color(QPalette::Inactive, QPalette::ButtonText).rgb(), qRgb(255, 0, 0));
+    // Disabled, the platform's own greyed text.
+    EXPECT_EQ(b->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette(b).color(QPalette::Disabled, QPalette::ButtonText));
     EXPECT_EQ(b->text(), QString::fromUtf8(row.caption));
     EXPECT_EQ(b->isEnabled(), row.enabled);
     EXPECT_FALSE(b->isHidden());
@@ -276,6 +281,36 @@ TEST_P(ButtonAtCreation, MatchesTheButtonTable) {
 
 INSTANTIATE_TEST_SUITE_P(EveryButton, ButtonAtCreation, ::testing::ValuesIn(button_rows),
                          [](const auto& info) { return info.param.name; });
+
+// Pixels of a button as drawn whose colour is the board's red, or near it.
+int red_pixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 90 && c.blue() < 90) ++count;
+        }
+    }
+    return count;
+}
+
+// As drawn, not only as the palette says: a live button's caption is red, a
+// disabled one's is not, whatever the situation set.
+TEST_F(ScoreboardTest, OnlyLiveButtonsDrawRedText) {
+    drive_to(Situation::armed);
+    // Armed: "СТАРТ!" is live; "Старт", "Выход" and "Протокол" are not.
+    ASSERT_TRUE(button("Button8")->isEnabled());
+    EXPECT_GT(red_pixels(button("Button8")), 10);
+    EXPECT_GT(red_pixels(button("Button7")), 3);
+    for (const char* name : {"Button2", "Button4", "Button6"}) {
+        ASSERT_FALSE(button(name)->isEnabled()) << name;
+        EXPECT_EQ(red_pixels(button(name)), 0) << name;
+    }
+    form->Button8->click();
+    EXPECT_GT(red_pixels(button("Button2")), 10) << "the stop button is live";
+    EXPECT_EQ(red_pixels(button("Button8")), 0);
+}
 
 TEST_F(ScoreboardTest, FocusMovesThroughTheButtonsInTheirOrder) {
     std::vector<QString> order;
