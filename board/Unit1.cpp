@@ -112,6 +112,7 @@ void TForm1::build_controls() {
                                   panel.lower_time, panel.place}) {
                 label->hide();
             }
+            panel.lap_counter->resize(board::hidden_lap_counter_width, panel.lap_counter->height());
         }
     }
 

@@ -12,17 +12,22 @@ namespace {
 // A heavy face: its line box is much taller than that of any free sans.
 constexpr FaceMetrics arial_black{1.100, 0.310, 0.667};
 
-// Arial and MS Sans Serif are drawn in Liberation Sans, which keeps Arial's
-// measures; MS Sans Serif's own differ by a pixel at the board's size, which
-// the layout's spacing absorbs.
-constexpr std::array<std::pair<const char*, FaceMetrics>, 1> laid_out_faces{{
+// A bitmap face whose bold italic time labels were laid out 44 x 16 for
+// "00,00" at 13 px: a line box of 13 + 3 px, and digits about 30 % wider than
+// Liberation Sans's, which would draw them only 34 x 15. Its digit is the
+// share of that box the layout gives a figure.
+constexpr FaceMetrics ms_sans_serif{13.0 / 13, 3.0 / 13, 0.725};
+
+// Arial is drawn in Liberation Sans, which keeps Arial's measures.
+constexpr std::array<std::pair<const char*, FaceMetrics>, 2> laid_out_faces{{
     {"Arial Black", arial_black},
+    {"MS Sans Serif", ms_sans_serif},
 }};
 
 // Outside this range a stretch would distort the digits more than a
-// mismatched width does.
-constexpr int min_stretch = 80;
-constexpr int max_stretch = 120;
+// mismatched width does; the time labels need the most.
+constexpr int min_stretch = 75;
+constexpr int max_stretch = 135;
 
 }  // namespace
 

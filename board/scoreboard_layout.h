@@ -36,6 +36,9 @@ struct RacerPanelLayout {
 // Indexed by racer number; entry 0 is unused.
 extern const std::array<RacerPanelLayout, engine::racer_slots + 1> racer_panels;
 constexpr int first_hidden_panel = 13;
+// The hidden panels' lap counters were laid out narrower than their "000".
+// They are never shown, but the proportional scaling saves their box.
+constexpr int hidden_lap_counter_width = 60;
 
 extern const LabelStyle number_style;
 extern const LabelStyle lap_counter_style;

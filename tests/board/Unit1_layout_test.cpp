@@ -18,6 +18,16 @@ constexpr QRgb lime = qRgb(0, 255, 0);
 constexpr QRgb white = qRgb(255, 255, 255);
 constexpr QRgb sky_blue = qRgb(166, 202, 240);
 
+enum class Fit {
+    exact,     // the substituted face keeps the laid-out box
+    line_box,  // the substituted face keeps the laid-out height; the width within 2 px
+    near,      // within 2 px: the face, or its metric twin, measures so
+    // A caption wider than laid out: the face's own metrics cannot give the
+    // laid-out width, so the height is near and the width the face's own.
+    caption_by_its_face,
+    box,  // a hidden label whose box is set, not sized to its text
+};
+
 struct LabelRow {
     std::string name;
     int left, top;
@@ -28,8 +38,9 @@ struct LabelRow {
     bool opaque;
     const char* text;
     bool visible;
-    // Heights the substituted faces must keep; 0 where the face's own line box counts.
-    int height = 0;
+    // The size laid out, and how closely the label at creation must match it.
+    QSize laid_out;
+    Fit fit = Fit::near;
     friend void PrintTo(const LabelRow& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -73,26 +84,32 @@ std::vector<LabelRow> all_label_rows() {
     std::vector<LabelRow> rows;
     for (const PanelRow& p : panel_rows) {
         const bool shown = p.racer <= 12;
+        const QSize number_box{p.racer < 10 ? 9 : 18, 19};
+        // Hidden counters keep a box narrower than their text.
+        const QSize counter_box = shown ? QSize(90, 62) : QSize(60, 62);
+        const Fit counter_fit = shown ? Fit::line_box : Fit::box;
+        // clang-format off
         rows.push_back({p.number, p.number_left, p.number_top, "Arial", 16, true, false, yellow,
-                        true, numbers[p.racer].c_str(), shown});
+                        true, numbers[p.racer].c_str(), shown, number_box});
         rows.push_back({p.counter, p.counter_left, p.counter_top, "Arial Black", 44, true, false,
-                        lime, false, "000", shown, 62});
+                        lime, false, "000", shown, counter_box, counter_fit});
         rows.push_back({p.upper, p.upper_left, p.upper_top, "MS Sans Serif", 13, true, true, yellow,
-                        true, "00,00", shown});
+                        true, "00,00", shown, {44, 16}, Fit::exact});
         rows.push_back({p.lower, p.lower_left, p.lower_top, "MS Sans Serif", 13, true, true, lime,
-                        true, "00,00", shown});
+                        true, "00,00", shown, {44, 16}, Fit::exact});
         rows.push_back({p.place, p.place_left, p.place_top, "Arial", 27, true, false, sky_blue,
-                        false, "00", shown});
+                        false, "00", shown, {30, 32}});
+        // clang-format on
     }
     // clang-format off
     const LabelRow common[] = {
-        {"Label65", 32, 226,     "Arial", 16, true, false, yellow, true,  "Быстрейший ", true},
-        {"LCDLabel2", 54, 242,   "Arial", 53, true, false, yellow, false, "00", true},
-        {"Label32", 220, 226,    "Arial", 16, true, false, yellow, true,  "Время ", true},
-        {"LCDLabel31", 168, 238, "Arial Black", 53, true, false, white, false, "00", true, 74},
-        {"Label1", 243, 253,     "Arial Black", 32, true, false, white, true,  ":", true, 45},
-        {"LCDLabel32", 256, 238, "Arial Black", 53, true, false, white, false, "00", true, 74},
-        {"Label3", 166, 250,     "Arial", 48, true, false, white, true,  "ФИНИШ", false},
+        {"Label65", 32, 226,     "Arial", 16, true, false, yellow, true,  "Быстрейший ", true, {97, 19}, Fit::caption_by_its_face},
+        {"LCDLabel2", 54, 242,   "Arial", 53, true, false, yellow, false, "00", true, {58, 62}},
+        {"Label32", 220, 226,    "Arial", 16, true, false, yellow, true,  "Время ", true, {43, 19}, Fit::caption_by_its_face},
+        {"LCDLabel31", 168, 238, "Arial Black", 53, true, false, white, false, "00", true, {72, 74}, Fit::line_box},
+        {"Label1", 243, 253,     "Arial Black", 32, true, false, white, true,   ":", true, {12, 45}, Fit::line_box},
+        {"LCDLabel32", 256, 238, "Arial Black", 53, true, false, white, false, "00", true, {72, 74}, Fit::line_box},
+        {"Label3", 166, 250,     "Arial", 48, true, false, white, true,  "ФИНИШ", false, {171, 56}, Fit::caption_by_its_face},
     };
     // clang-format on
     rows.insert(rows.end(), std::begin(common), std::end(common));
@@ -107,12 +124,34 @@ TEST_P(LabelAtCreation, MatchesTheControlTable) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->x(), row.left);
     EXPECT_EQ(l->y(), row.top);
-    // Sizes follow the text in the substituted font: the label fits its text exactly.
-    EXPECT_EQ(l->size(), l->sizeHint());
-    EXPECT_GT(l->width(), 0);
-    EXPECT_GT(l->height(), 0);
-    if (row.height != 0) {
-        EXPECT_EQ(l->height(), row.height);
+    const QSize size = l->size();
+    switch (row.fit) {
+        case Fit::exact:
+            EXPECT_EQ(size, row.laid_out);
+            EXPECT_EQ(size, l->sizeHint()) << "sized to its text";
+            break;
+        case Fit::line_box:
+            EXPECT_EQ(size.height(), row.laid_out.height());
+            EXPECT_NEAR(size.width(), row.laid_out.width(), 2);
+            EXPECT_EQ(size, l->sizeHint()) << "sized to its text";
+            break;
+        case Fit::near:
+            EXPECT_NEAR(size.width(), row.laid_out.width(), 2);
+            EXPECT_NEAR(size.height(), row.laid_out.height(), 2);
+            EXPECT_EQ(size, l->sizeHint()) << "sized to its text";
+            break;
+        case Fit::caption_by_its_face: {
+            EXPECT_NEAR(size.height(), row.laid_out.height(), 2);
+            EXPECT_GT(size.width(), row.laid_out.width() + 2);
+            // The face's own advances, as a plain label of the same font measures them.
+            QLabel plain(l->text());
+            plain.setFont(l->font());
+            EXPECT_EQ(size, plain.sizeHint());
+            break;
+        }
+        case Fit::box:
+            EXPECT_EQ(size, row.laid_out);
+            break;
     }
     EXPECT_EQ(l->font().family(), QString::fromUtf8(row.family));
     // Held in pixels or, once the scaling has set it, in points: the height drawn is what counts.
@@ -210,6 +249,22 @@ TEST_P(BoardAtSize, LapCounterDigitsStayClearOfTheTimeLabels) {
                             .adjusted(1, 1, -1, -1)
                             .contains(ink_rect(panel.lap_counter)));
         }
+    }
+}
+
+// The boxes the scaling saved are the laid-out ones: the time labels' 44 x 16
+// and the hidden counters' 60 x 62, scaled by the board's width.
+TEST_P(BoardAtSize, LaidOutBoxesScaleWithTheBoard) {
+    const int factor = (GetParam().client.width() + 8) / 587;
+    ASSERT_EQ((GetParam().client.width() + 8) % 587, 0);
+    const std::pair<const char*, QRect> boxes[] = {
+        {"Label35", {97, 35, 44, 16}},     {"Label46", {529, 179, 44, 16}},
+        {"LCDLabel25", {24, 216, 60, 62}}, {"LCDLabel27", {128, 216, 60, 62}},
+        {"LCDLabel29", {232, 216, 60, 62}},
+    };
+    for (const auto& [name, box] : boxes) {
+        const QRect scaled(box.topLeft() * factor, box.size() * factor);
+        EXPECT_EQ(label(name)->geometry(), scaled) << name;
     }
 }
 

@@ -29,10 +29,13 @@ QSize plain_size(const QFont& font, const QString& text) {
 
 struct SubstituteCase {
     const char* name;
+    const char* family;
     int pixel_size;
+    bool italic;
     const char* text;
     int height;     // as laid out in the face it stands in for
     int max_width;  // the laid-out box the text must still fit
+    double ascent;  // of the laid-out face, in ems
 };
 void PrintTo(const SubstituteCase& c, std::ostream* out) {
     *out << c.name;
@@ -41,8 +44,9 @@ void PrintTo(const SubstituteCase& c, std::ostream* out) {
 class SubstituteFace : public testing::TestWithParam<SubstituteCase> {
   protected:
     void SetUp() override {
-        font = bold_font("Arial Black", GetParam().pixel_size);
-        if (QFontInfo(font).family().compare("Arial Black", Qt::CaseInsensitive) == 0)
+        font = bold_font(GetParam().family, GetParam().pixel_size);
+        font.setItalic(GetParam().italic);
+        if (QFontInfo(font).family().compare(GetParam().family, Qt::CaseInsensitive) == 0)
             GTEST_SKIP() << "the face itself is installed; nothing is substituted";
         label.setFont(font);
         QPalette palette = label.palette();
@@ -63,9 +67,11 @@ TEST_P(SubstituteFace, TakesTheLaidOutHeightAndFitsTheLaidOutWidth) {
 }
 
 TEST_P(SubstituteFace, DigitsStandOnTheLaidOutBaseline) {
+    // The digits alone: a comma reaches below the baseline.
+    label.setText(label.text().remove(QLatin1Char(',')));
     const QRect ink = scoreboard_test::ink_rect(&label);
     ASSERT_FALSE(ink.isEmpty());
-    const int baseline = static_cast<int>(std::lround(1.100 * GetParam().pixel_size));
+    const int baseline = static_cast<int>(std::lround(GetParam().ascent * GetParam().pixel_size));
     // Round digits overshoot the baseline by a pixel or so.
     EXPECT_GE(ink.bottom() + 1, baseline);
     EXPECT_LE(ink.bottom() + 1, baseline + 2);
@@ -73,13 +79,15 @@ TEST_P(SubstituteFace, DigitsStandOnTheLaidOutBaseline) {
     EXPECT_LT(ink.bottom(), label.height() - 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardSizes, SubstituteFace,
-                         testing::Values(SubstituteCase{"lap_counter", 44, "000", 62, 90},
-                                         SubstituteCase{"clock", 53, "00", 74, 72},
-                                         SubstituteCase{"separator", 32, ":", 45, 13}),
-                         [](const testing::TestParamInfo<SubstituteCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BoardSizes, SubstituteFace,
+    testing::Values(SubstituteCase{"lap_counter", "Arial Black", 44, false, "000", 62, 90, 1.100},
+                    SubstituteCase{"clock", "Arial Black", 53, false, "00", 74, 72, 1.100},
+                    SubstituteCase{"separator", "Arial Black", 32, false, ":", 45, 13, 1.100},
+                    SubstituteCase{"time", "MS Sans Serif", 13, true, "00,00", 16, 44, 1.0}),
+    [](const testing::TestParamInfo<SubstituteCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(BoardLabelFont, MarginsFollowEveryChangeOfSize) {
     BoardLabel label;
@@ -129,7 +137,6 @@ TEST_P(AlikeFace, IsLaidOutAsAPlainLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Families, AlikeFace,
     testing::Values(AlikeCase{"arial_by_its_metric_twin", "Arial", 53},
-                    AlikeCase{"ms_sans_serif", "MS Sans Serif", 13},
                     // The substitute itself, asked for by name, is no substitute.
                     AlikeCase{"dejavu_asked_for", "DejaVu Sans", 44}),
     [](const testing::TestParamInfo<AlikeCase>& info) { return std::string(info.param.name); });

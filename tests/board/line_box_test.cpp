@@ -18,7 +18,11 @@ TEST(LaidOutMetrics, KnowsOnlyTheFamiliesWhoseSubstitutesMeasureDifferently) {
     EXPECT_DOUBLE_EQ(black->descent, 0.310);
     EXPECT_EQ(line_box::laid_out_metrics("arial black"), black);
     EXPECT_EQ(line_box::laid_out_metrics("Arial"), nullptr);
-    EXPECT_EQ(line_box::laid_out_metrics("MS Sans Serif"), nullptr);
+    // The time labels' bitmap face: 13 + 3 px at 13 px, wider digits than its substitute's.
+    const FaceMetrics* bitmap = line_box::laid_out_metrics("ms sans serif");
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(line_box::margins_for(*bitmap, 13, {12, 15}), QMargins(0, 1, 0, 0));
+    EXPECT_GT(line_box::figure_stretch(*bitmap, 0.556), 125);
     EXPECT_EQ(line_box::laid_out_metrics("Arial Blackish"), nullptr);
     EXPECT_EQ(line_box::laid_out_metrics(""), nullptr);
 }
@@ -98,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FigureStretch,
                          testing::Values(StretchCase{"wider_substitute", 0.696, 96},
                                          StretchCase{"narrower_substitute", 0.620, 108},
                                          StretchCase{"same_width", 0.667, 100},
-                                         StretchCase{"far_too_wide_is_bounded", 1.5, 80},
-                                         StretchCase{"far_too_narrow_is_bounded", 0.3, 120},
+                                         StretchCase{"far_too_wide_is_bounded", 1.5, 75},
+                                         StretchCase{"far_too_narrow_is_bounded", 0.3, 135},
                                          StretchCase{"no_advance", 0.0, 100},
                                          StretchCase{"negative", -0.7, 100}),
                          [](const testing::TestParamInfo<StretchCase>& info) {
