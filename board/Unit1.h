@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "board/edge_snap.h"
 #include "board/scaling.h"
 #include "board/situations.h"
 #include "engine/clock_thread.h"
@@ -107,6 +108,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<engine::TClock_Thread> clock_worker;
     std::unique_ptr<engine::TPlaces_Thread> standings_worker;
     ProportionalScaling scaling;
+    EdgeSnapping edge_snapping{this};
     platform::HookHandle keyboard_hook_handle = nullptr;
     bool workers_stopped = false;
 
