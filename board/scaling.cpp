@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,34 @@ int32_t round_half_even(double value) {
     return static_cast<int32_t>(rounded);
 }
 
-QSize scaled_outer_size(int32_t base_width, int32_t base_height, QSize proposed) {
+namespace {
+
+QSize scaled_base(int32_t base_width, int32_t base_height, double ratio) {
+    return QSize(round_half_even(base_width * ratio), round_half_even(base_height * ratio));
+}
+
+}  // namespace
+
+double fitting_ratio(int32_t base_width, int32_t base_height, QSize limit) {
+    if (base_width <= 0 || base_height <= 0 || limit.width() <= 0 || limit.height() <= 0) return 0;
+    const double ratio = std::min(static_cast<double>(limit.width()) / base_width,
+                                  static_cast<double>(limit.height()) / base_height);
+    return std::max(1.0, ratio);
+}
+
+QSize scaled_outer_size(int32_t base_width, int32_t base_height, QSize proposed, QSize limit) {
     if (base_height <= 0) return proposed;
     const double ratio = static_cast<double>(proposed.height()) / base_height;
-    return QSize(round_half_even(base_width * ratio), round_half_even(base_height * ratio));
+    const double largest = fitting_ratio(base_width, base_height, limit);
+    if (largest > 0 && ratio > largest) return scaled_base(base_width, base_height, largest);
+    return scaled_base(base_width, base_height, ratio);
+}
+
+QSize fitted_outer_size(int32_t base_width, int32_t base_height, QSize imposed) {
+    if (base_width <= 0 || base_height <= 0) return imposed;
+    const double ratio = std::min(static_cast<double>(imposed.width()) / base_width,
+                                  static_cast<double>(imposed.height()) / base_height);
+    return scaled_base(base_width, base_height, ratio);
 }
 
 int32_t scale_value(int32_t width, int32_t saved, int32_t base_width) {
@@ -80,17 +105,31 @@ void ProportionalScaling::capture(QWidget* form) {
 }
 
 void ProportionalScaling::FormCanResize(int& new_width, int& new_height) {
-    const QSize size =
-        scaling::scaled_outer_size(base_width_, base_height_, QSize(new_width, new_height));
+    const QSize size = scaling::scaled_outer_size(base_width_, base_height_,
+                                                  QSize(new_width, new_height), screen_limit());
     new_width = size.width();
     new_height = size.height();
-    if (base_width_ <= 0) return;
+    lay_out_labels(new_width);
+}
 
+QSize ProportionalScaling::lay_out_within(QSize imposed) {
+    const QSize size = scaling::fitted_outer_size(base_width_, base_height_, imposed);
+    lay_out_labels(size.width());
+    return size;
+}
+
+QSize ProportionalScaling::screen_limit() const {
+    if (form_ == nullptr) return {};
+    const QScreen* screen = form_->screen();
+    return screen != nullptr ? screen->availableGeometry().size() : QSize();
+}
+
+void ProportionalScaling::lay_out_labels(int32_t width) {
+    if (base_width_ <= 0) return;
     for (int index = 0; index < scaling::slot_count; ++index) {
         auto* label = qobject_cast<QLabel*>(controls_[index].data());
         if (label == nullptr) continue;
-        const scaling::LabelSlot scaled =
-            scaling::scale_slot(slots_[index], new_width, base_width_);
+        const scaling::LabelSlot scaled = scaling::scale_slot(slots_[index], width, base_width_);
         QFont font = label->font();
         font.setPointSize(std::max(1, scaled.font_points));
         label->setFont(font);
@@ -99,14 +138,23 @@ void ProportionalScaling::FormCanResize(int& new_width, int& new_height) {
 }
 
 bool ProportionalScaling::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != form_ || event->type() != QEvent::Resize) return false;
-    const QSize client = static_cast<QResizeEvent*>(event)->size();
+    // A state change can come before or after the resize that goes with it;
+    // either lays the board out for the size and state the window has then.
+    // The size is the window's own: a maximising resize can carry the old one.
+    if (watched != form_) return false;
+    if (event->type() != QEvent::Resize && event->type() != QEvent::WindowStateChange) return false;
+    const QSize client = form_->size();
     int width = client.width() + scaling::frame_width;
     int height = client.height() + scaling::frame_height;
-    FormCanResize(width, height);
 
-    // A maximised or full-screen window's size belongs to the window manager.
-    if (form_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
+    // A maximised or full-screen window's size belongs to the window manager;
+    // on a screen narrower than the board the width ratio is the smaller one,
+    // and the whole board stays inside the window.
+    if (form_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        lay_out_within(QSize(width, height));
+        return false;
+    }
+    FormCanResize(width, height);
     const QSize wanted(width - scaling::frame_width, height - scaling::frame_height);
     if (wanted != client) form_->resize(wanted);
     return false;

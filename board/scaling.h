@@ -34,10 +34,24 @@ struct LabelSlot {
 // the int32 range.
 int32_t round_half_even(double value);
 
+// The largest ratio at which the base size fits within `limit`, but never
+// below 1: the board never becomes smaller than it was created, which its
+// minimum size keeps anyway. 0 for an empty limit or before a capture.
+double fitting_ratio(int32_t base_width, int32_t base_height, QSize limit);
+
 // The outer size that belongs to a proposed outer height: the width follows
-// the height in the proportions of the base. Before a capture (base height 0)
-// the proposal comes back unchanged.
-QSize scaled_outer_size(int32_t base_width, int32_t base_height, QSize proposed);
+// the height in the proportions of the base. A height whose board would not
+// fit within `limit` (the screen's available area) gives instead the largest
+// board that does, in the same proportions; an empty limit limits nothing.
+// Before a capture (base height 0) the proposal comes back unchanged.
+QSize scaled_outer_size(int32_t base_width, int32_t base_height, QSize proposed,
+                        QSize limit = QSize());
+
+// The board that fits an outer size imposed by the window manager
+// (maximised, full screen): the base scaled by the smaller of the width and
+// height ratios, so that the whole board stays visible. Before a capture the
+// imposed size comes back unchanged.
+QSize fitted_outer_size(int32_t base_width, int32_t base_height, QSize imposed);
 
 // saved scaled to the outer width: width x saved / base_width, the product
 // exact, the division in floating point. Unchanged while base_width is 0.
@@ -69,8 +83,15 @@ class ProportionalScaling : public QObject {
     void capture(QWidget* form);
 
     // A size request in outer pixels: replaces the width by the one that
-    // belongs to the height, and lays the labels out for that size.
+    // belongs to the height, and lays the labels out for that size. A board
+    // too large for the available area of the form's screen gets the largest
+    // size that fits it.
     void FormCanResize(int& new_width, int& new_height);
+
+    // A size the window manager imposes (maximised, full screen), in outer
+    // pixels: lays the labels out for the largest board that fits it, and
+    // returns that board's outer size.
+    QSize lay_out_within(QSize imposed);
 
     int32_t base_width() const { return base_width_; }
     int32_t base_height() const { return base_height_; }
@@ -82,6 +103,9 @@ class ProportionalScaling : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void lay_out_labels(int32_t width);
+    QSize screen_limit() const;
+
     QPointer<QWidget> form_;
     int32_t base_width_ = 0;
     int32_t base_height_ = 0;

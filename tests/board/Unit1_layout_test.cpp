@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QResizeEvent>
+#include <QScreen>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,8 +259,8 @@ TEST_P(BoardAtSize, LaidOutBoxesScaleWithTheBoard) {
     const int factor = (GetParam().client.width() + 8) / 587;
     ASSERT_EQ((GetParam().client.width() + 8) % 587, 0);
     const std::pair<const char*, QRect> boxes[] = {
-        {"Label35", {97, 35, 44, 16}},     {"Label46", {529, 179, 44, 16}},
-        {"LCDLabel25", {24, 216, 60, 62}}, {"LCDLabel27", {128, 216, 60, 62}},
+        {"Label35", {97, 35, 44, 16}},      {"Label46", {529, 179, 44, 16}},
+        {"LCDLabel25", {24, 216, 60, 62}},  {"LCDLabel27", {128, 216, 60, 62}},
         {"LCDLabel29", {232, 216, 60, 62}},
     };
     for (const auto& [name, box] : boxes) {
@@ -272,6 +273,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BoardAtSize,
                          ::testing::Values(BoardSize{"creation", {579, 315}},
                                            BoardSize{"doubled", {1166, 664}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tests' screen, 1920 x 1200, is narrower than the board's proportions:
+// maximised, the board is laid out by the width's ratio and every label,
+// the right-hand panels included, stays inside the window.
+TEST_F(ScoreboardTest, MaximisedOnANarrowScreenShowsTheWholeBoard) {
+    form->showMaximized();
+    ASSERT_TRUE(pump_until([this] { return form->windowState() & Qt::WindowMaximized; }));
+    pump_for(20);
+    const QRect client(QPoint(), form->size());
+    ASSERT_GT(client.width(), 1000) << "the platform did not maximise the window";
+    for (QLabel* l : form->findChildren<QLabel*>()) {
+        if (l->isHidden()) continue;
+        EXPECT_TRUE(client.contains(l->geometry())) << l->objectName().toStdString();
+    }
+    // The right-most time label reaches close to the right edge: the board fills the width.
+    EXPECT_GT(label("Label46")->geometry().right(), client.width() - 60);
+}
+
+// A size request far beyond the screen, as a window manager or a tool can
+// send, gets the largest board the screen's available area can show.
+TEST_F(ScoreboardTest, AHugeSizeRequestStopsAtTheScreen) {
+    const QSize area = form->screen()->availableGeometry().size();
+    form->resize(579, 32767);
+    pump_for(20);
+    const QSize outer = form->size() + QSize(8, 34);
+    EXPECT_LE(outer.width(), area.width());
+    EXPECT_LE(outer.height(), area.height());
+    EXPECT_TRUE(outer.width() == area.width() || outer.height() == area.height())
+        << "the largest board that fits, not a smaller one";
+    // Still the board's proportions, to the rounding of each side.
+    EXPECT_NEAR(outer.width(), 587.0 * outer.height() / 349, 1.0);
+}
 
 TEST_F(ScoreboardTest, WindowAsCreated) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Табло - Zelvar-Eco v0-2"));

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <climits>
 #include <cmath>
@@ -84,6 +85,86 @@ INSTANTIATE_TEST_SUITE_P(
                     OuterCase{"height_350", {587, 350}, {589, 350}},
                     OuterCase{"height_1000", {587, 1000}, {1682, 1000}}),
     [](const testing::TestParamInfo<OuterCase>& info) { return std::string(info.param.name); });
+
+// A request whose board the screen's available area cannot show gets the
+// largest board that it can, in the same proportions; smaller requests keep
+// the height rule exactly.
+struct LimitCase {
+    const char* name;
+    QSize proposed;
+    QSize limit;
+    QSize expected;
+};
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LimitedOuterSize : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitedOuterSize, NeverOutgrowsTheScreen) {
+    const LimitCase& c = GetParam();
+    EXPECT_EQ(scaling::scaled_outer_size(587, 349, c.proposed, c.limit), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LimitedOuterSize,
+    testing::Values(LimitCase{"doubled_fits", {587, 698}, {1920, 1200}, {1174, 698}},
+                    LimitCase{"height_500_fits", {587, 500}, {1280, 1024}, {841, 500}},
+                    // 1280 / 587 < 1024 / 349: the width binds; 349 x 2.1806 = 761.02.
+                    LimitCase{"height_32767_on_1280x1024", {587, 32767}, {1280, 1024}, {1280, 761}},
+                    // 1920 / 587 < 1200 / 349 as well: 349 x 3.2709 = 1141.53.
+                    LimitCase{
+                        "height_32767_on_1920x1200", {587, 32767}, {1920, 1200}, {1920, 1142}},
+                    // A wide screen: the height binds.
+                    LimitCase{"height_2000_on_3840x1080", {587, 2000}, {3840, 1080}, {1817, 1080}},
+                    LimitCase{"just_inside", {587, 761}, {1280, 1024}, {1280, 761}},
+                    LimitCase{"one_pixel_beyond", {587, 762}, {1280, 1024}, {1280, 761}},
+                    // Never below the creation size, where the minimum size holds it anyway.
+                    LimitCase{"screen_smaller_than_the_board", {587, 698}, {500, 300}, {587, 349}},
+                    LimitCase{"no_limit", {587, 32767}, {}, {55112, 32767}}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(LimitedOuterSize, BeforeTheCaptureThereIsNothingToLimit) {
+    EXPECT_EQ(scaling::scaled_outer_size(0, 0, {640, 32767}, {1280, 1024}), QSize(640, 32767));
+    EXPECT_EQ(scaling::fitting_ratio(0, 0, {1280, 1024}), 0);
+    EXPECT_EQ(scaling::fitting_ratio(587, 349, {}), 0);
+}
+
+// A size the window manager imposes: the smaller ratio, so the whole board
+// shows; on a screen wider than the board that is the height's, as the
+// height rule gives.
+struct FitCase {
+    const char* name;
+    QSize imposed;
+    QSize expected;
+};
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FittedOuterSize : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FittedOuterSize, TakesTheSmallerRatio) {
+    const QSize fitted = scaling::fitted_outer_size(587, 349, GetParam().imposed);
+    EXPECT_EQ(fitted, GetParam().expected);
+    EXPECT_LE(fitted.width(), GetParam().imposed.width());
+    EXPECT_LE(fitted.height(), GetParam().imposed.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FittedOuterSize,
+    testing::Values(FitCase{"four_by_three", {1024, 768}, {1024, 609}},
+                    FitCase{"five_by_four", {1280, 1024}, {1280, 761}},
+                    FitCase{"sixteen_by_ten", {1920, 1200}, {1920, 1142}},
+                    // Wider than the board: the height binds, as in a normal resize.
+                    FitCase{"sixteen_by_nine", {1920, 1080}, {1817, 1080}},
+                    FitCase{"the_base_itself", {587, 349}, {587, 349}},
+                    FitCase{"smaller_than_the_base", {400, 349}, {400, 238}}),
+    [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(FittedOuterSize, BeforeTheCaptureComesBackUnchanged) {
+    EXPECT_EQ(scaling::fitted_outer_size(0, 0, {1024, 768}), QSize(1024, 768));
+}
 
 TEST(OuterSize, PassesThroughBeforeTheCapture) {
     EXPECT_EQ(scaling::scaled_outer_size(0, 0, QSize(640, 480)), QSize(640, 480));
@@ -375,6 +456,36 @@ TEST_F(ShownBoard, SideEdgeAloneSnapsBack) {
     resize_outer(900, 349);
     EXPECT_EQ(outer(), QSize(587, 349));
     EXPECT_EQ(label("Label47")->geometry(), QRect(385, 35, 44, 16));
+}
+
+// The tests' screen is 1920 x 1200, narrower than the board's proportions.
+TEST_F(ShownBoard, AHugeRequestGetsTheLargestBoardTheScreenCanShow) {
+    ASSERT_EQ(form->screen()->availableGeometry().size(), QSize(1920, 1200));
+    resize_outer(587, 32767);
+    EXPECT_EQ(outer(), QSize(1920, 1142));
+    EXPECT_EQ(now(label("Label47")), (LabelSlot{33, 52, 144, 114, 1259}));
+    resize_outer(587, 500);
+    EXPECT_EQ(outer(), QSize(841, 500));
+}
+
+TEST_F(ShownBoard, MaximisedOnANarrowScreenKeepsEveryLabelInside) {
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }));
+    QApplication::processEvents();
+    const QSize client = form->size();
+    ASSERT_GT(client.width(), 1000) << "the platform did not maximise the window";
+    // The screen is narrower than the board: the width's ratio is the smaller.
+    const int width = client.width() + scaling::frame_width;
+    ASSERT_LT(width * 349, (client.height() + scaling::frame_height) * 587);
+    EXPECT_EQ(now(label("Label47")), scaling::scale_slot({10, 16, 44, 35, 385}, width, 587));
+    for (const LabelSetup& setup : board_labels) {
+        EXPECT_TRUE(QRect(QPoint(), client).contains(label(setup.name)->geometry())) << setup.name;
+    }
+    form->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }));
+    resize_outer(587, 500);
+    EXPECT_EQ(outer(), QSize(841, 500));
+    EXPECT_EQ(now(label("Label47")), (LabelSlot{14, 23, 63, 50, 552}));
 }
 
 TEST_F(ShownBoard, CornerDragScalesTheWholeBoard) {

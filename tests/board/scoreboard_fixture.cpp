@@ -214,7 +214,7 @@ std::vector<QString> ScoreboardTest::protocol_lines() {
 }  // namespace scoreboard_test
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" OFFSCREEN_SCREEN);
     QApplication app(argc, argv);
     install_font_substitutions();
     ::testing::InitGoogleTest(&argc, argv);

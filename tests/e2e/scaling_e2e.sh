@@ -43,4 +43,28 @@ expect_size 700x466 833x466
 expect_size 1166x664 1166x664
 # Back to the creation size.
 expect_size 579x315 579x315
+# Far beyond the 1280 x 1024 screen: the largest board it shows, outer 1280 x 761 (the width
+# binds: 1280 / 587 < 1024 / 349), never the 55 112-pixel-wide window the height asks for.
+expect_size 579x32767 1272x727
+expect_size 579x315 579x315
+
+# A move that ends within 10 px of the screen's edges stands at them once the window rests.
+position_of() { xdotool getwindowgeometry "$1" | awk '/Position:/ {print $2}'; }
+expect_position() {
+  local to=$1 want=$2 got=""
+  xdotool windowmove "$board" "${to%,*}" "${to#*,}"
+  sleep 0.6  # past the pause after which the window counts as at rest
+  for _ in $(seq 50); do
+    got=$(position_of "$board")
+    [ "$got" = "$want" ] && { echo "moved to $to, stands at $got"; return 0; }
+    sleep 0.1
+  done
+  fail "moved to $to: the window stands at $got, expected $want"
+}
+expect_position 7,9 0,0
+expect_position 300,200 300,200
+# The right and bottom edges. Without a window manager there is no frame: 1280 - 579 = 701,
+# 1024 - 315 = 709.
+expect_position 695,703 701,709
+expect_position 686,694 686,694
 echo "e2e scaling: passed"
