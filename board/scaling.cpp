@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
