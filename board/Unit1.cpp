@@ -10,6 +10,7 @@
 #include "board/Unit5.h"
 #include "board/Unit6.h"
 #include "board/board_label.h"
+#include "board/click_guard.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
@@ -275,9 +276,11 @@ void TForm1::ResetForm() {
 
 void TForm1::apply_situation(const board::ButtonSituation& situation) {
     race.button2_action.store(situation.button2_action);
-    Button2->setText(QString::fromUtf8(board::button2_caption(situation.button2_action)));
+    board::set_command_caption(Button2,
+                               QString::fromUtf8(board::button2_caption(situation.button2_action)));
     race.button3_action.store(situation.button3_action);
-    Button3->setText(QString::fromUtf8(board::button3_caption(situation.button3_action)));
+    board::set_command_caption(Button3,
+                               QString::fromUtf8(board::button3_caption(situation.button3_action)));
     Button8->setText(QString::fromUtf8(situation.button8_caption));
     Button2->setEnabled(situation.button2_on);
     Button3->setEnabled(situation.button3_on);
