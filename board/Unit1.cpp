@@ -336,11 +336,8 @@ void TForm1::confirm_finish() {
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     apply_situation(confirmed);
-    QString close_error;
-    if (protocol::write_protocol(race, &close_error) == protocol::WriteResult::close_failed) {
-        platform::show_message(close_error);
-        return;
-    }
+    protocol_outcome = protocol::write_protocol(race);
+    if (protocol_outcome.result == protocol::WriteResult::close_failed) return;
     Button6->setEnabled(true);
 }
 
@@ -371,7 +368,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button6Click() {
-    protocol::Button6Click(race);
+    protocol::Button6Click(protocol_outcome.path);
 }
 
 void TForm1::Button7Click() {

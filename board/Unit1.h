@@ -19,6 +19,7 @@
 #include "engine/update_thread.h"
 #include "platform/qt/keyboard_hook.h"
 #include "platform/qt/qt_dispatcher.h"
+#include "protocol/protocol_file.h"
 
 class TForm5;
 class TForm6;
@@ -38,6 +39,8 @@ class TForm1 : public QWidget {
     void shutdown_workers();
 
     engine::RaceData race;
+    // Where the protocol of the last confirmed race went; the Protocol button opens it.
+    protocol::WriteOutcome protocol_outcome;
 
     struct RacerPanel {
         QLabel* number = nullptr;

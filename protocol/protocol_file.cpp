@@ -16,6 +16,54 @@ QString& test_folder() {
     return folder;
 }
 
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// One attempt at the file: the question before an overwrite, the writing and
+// the message of a failure.
+WriteOutcome write_once(const ProtocolInput& input, const QString& name) {
+    WriteOutcome outcome;
+    outcome.path = name;
+    // A folder of that name is no protocol to overwrite; creating the file
+    // then fails and says so.
+    const QFileInfo existing(name);
+    const bool kept_earlier = existing.exists() && !existing.isDir() &&
+                              !platform::ask_yes_no("File " + QDir::toNativeSeparators(name) +
+                                                    " already exists. Overwrite?");
+    if (kept_earlier) outcome.path = next_free_name(name);
+    const QString shown = QDir::toNativeSeparators(outcome.path);
+
+    platform::TextFile1251 file;
+    if (!file.create(outcome.path)) {
+        platform::show_message("Could not write the race protocol file " + shown +
+                               " . Some error has occured");
+        return outcome;
+    }
+    // Every line is attempted even after a failed one; the failure is reported once.
+    for (const std::string& line : protocol_lines(input)) file.write_line(line);
+    if (file.write_failed()) {
+        file.discard();
+        platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
+        outcome.result = WriteResult::write_failed;
+        return outcome;
+    }
+    if (!file.close()) {
+        outcome.result = WriteResult::close_failed;
+        outcome.close_error = file.error_text();
+        platform::show_message(outcome.close_error);
+        return outcome;
+    }
+    outcome.result = WriteResult::written;
+    if (kept_earlier) {
+        platform::show_message("Файл " + QDir::toNativeSeparators(name) +
+                               " оставлен без изменений. Протокол этой гонки записан в файл " +
+                               shown);
+    }
+    return outcome;
+}
+
 }  // namespace
 
 void set_protocol_folder_for_tests(const QString& folder) {
@@ -27,41 +75,29 @@ QString protocol_file_name(const engine::RaceData& race) {
     return folder + "/" + QString::fromStdString(protocol_base_name(race));
 }
 
-WriteResult write_protocol(engine::RaceData& race, QString* close_error) {
-    const QString path = protocol_file_name(race);
-    const QString shown = QDir::toNativeSeparators(path);
-
-    // A folder of that name is no protocol to overwrite; creating the file
-    // then fails and says so.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir() &&
-        !platform::ask_yes_no("File " + shown + " already exists. Overwrite?")) {
-        return WriteResult::declined;
+QString next_free_name(const QString& path) {
+    const QString stem = path.endsWith(".txt") ? path.chopped(4) : path;
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + " (" + QString::number(n) + ").txt";
+        if (!taken(candidate)) return candidate;
     }
-
-    platform::TextFile1251 file;
-    if (!file.create(path)) {
-        platform::show_message("Could not write the race protocol file " + shown +
-                               " . Some error has occured");
-        return WriteResult::create_failed;
-    }
-
-    // Every line is attempted even after a failed one: the file keeps what could
-    // be written, and the failure is reported once.
-    for (const std::string& line : protocol_lines(protocol_snapshot(race))) file.write_line(line);
-    const bool write_failed = file.write_failed();
-    if (write_failed)
-        platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
-
-    if (!file.close()) {
-        if (close_error) *close_error = file.error_text();
-        return WriteResult::close_failed;
-    }
-    return write_failed ? WriteResult::write_failed : WriteResult::written;
 }
 
-void Button6Click(const engine::RaceData& race) {
-    platform::open_with_viewer(protocol_file_name(race));
+WriteOutcome write_protocol(engine::RaceData& race) {
+    // The results are final: every attempt writes the same ones.
+    const ProtocolInput input = protocol_snapshot(race);
+    const QString name = protocol_file_name(race);
+    for (;;) {
+        WriteOutcome outcome = write_once(input, name);
+        if (outcome.written() ||
+            !platform::ask_yes_no("Протокол не записан. Попробовать записать его ещё раз?")) {
+            return outcome;
+        }
+    }
+}
+
+void Button6Click(const QString& path) {
+    if (!path.isEmpty()) platform::open_with_viewer(path);
 }
 
 }  // namespace protocol

@@ -6,16 +6,32 @@
 
 namespace protocol {
 
-enum class WriteResult { written, declined, create_failed, write_failed, close_failed };
+enum class WriteResult { written, create_failed, write_failed, close_failed };
+
+// What became of a confirmed race's protocol.
+struct WriteOutcome {
+    WriteResult result = WriteResult::create_failed;
+    // The file the protocol went into, or was to go into at the last attempt:
+    // the race's own name, or the next free name beside it when the operator
+    // kept an earlier file of that name.
+    QString path;
+    // The system's words for a failed close (close_failed only).
+    QString close_error;
+    bool written() const { return result == WriteResult::written; }
+};
 
 // Full path in the protocol folder (or the test folder, when set).
 QString protocol_file_name(const engine::RaceData& race);
+// "<name> (n).txt" for the smallest n from 2 whose file does not exist yet.
+QString next_free_name(const QString& path);
+
 // Writes the protocol of the confirmed race, asking before it overwrites and
-// reporting failures in message boxes, except a failed close, which it leaves
-// to the caller (close_failed, with the error text in *close_error).
-WriteResult write_protocol(engine::RaceData& race, QString* close_error = nullptr);
+// reporting every failure in a message box. After "No" to the overwrite the
+// earlier file stays and the protocol goes under the next free name. After a
+// failure the operator may try again with the same results, as often as needed.
+WriteOutcome write_protocol(engine::RaceData& race);
 // The Protocol button: opens the file with the desktop's viewer.
-void Button6Click(const engine::RaceData& race);
+void Button6Click(const QString& path);
 
 // Test seam: the folder protocols go into instead of the protocol folder; empty resets.
 void set_protocol_folder_for_tests(const QString& folder);
