@@ -178,6 +178,7 @@ void TForm1::FormCreate() {
     race.race_state.store(engine::RaceState::race_aborted);
     Label3->hide();
 
+    race_journal = std::make_unique<BoardJournal>(race);
     // The workers read race_state and wait on their signals from their first
     // instant, so both exist before this point.
     lap_worker = platform::create_running<engine::TUpdate_Thread>(
@@ -337,6 +338,7 @@ void TForm1::confirm_finish() {
     confirmed.button6_on = false;
     apply_situation(confirmed);
     protocol_outcome = protocol::write_protocol(race);
+    race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
     if (protocol_outcome.result == protocol::WriteResult::close_failed) return;
     Button6->setEnabled(true);
 }
