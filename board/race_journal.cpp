@@ -90,8 +90,12 @@ QString restore_question(const journal::FoundJournal& found) {
     QString text = QStringLiteral("Гонка не была завершена: %1, %2, %3, начата %4.%5.%6 в %7:%8.")
                        .arg(utf8(s.class_text), utf8(s.heat_text), utf8(s.group_text), two(d.day),
                             two(d.month), QString::number(d.year), two(d.hour), two(d.minute));
-    if (found.read.status == journal::ReadStatus::torn_tail &&
-        found.replay.fault == journal::ReplayFault::none) {
+    if (found.replay.fault == journal::ReplayFault::unsupported) {
+        text += QStringLiteral(
+            "\nВ журнале есть исправление кругов, которое эта версия не восстанавливает: гонка "
+            "будет восстановлена до него.");
+    } else if (found.read.status == journal::ReadStatus::torn_tail &&
+               found.replay.fault == journal::ReplayFault::none) {
         text += QStringLiteral("\nПоследняя запись журнала неполная, она будет пропущена.");
     } else if (found.read.status == journal::ReadStatus::bad_line ||
                found.replay.fault != journal::ReplayFault::none) {

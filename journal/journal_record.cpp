@@ -15,11 +15,17 @@ struct KindName {
 };
 
 constexpr KindName kind_names[] = {
-    {RecordKind::arm, "arm"},           {RecordKind::start, "start"},
-    {RecordKind::stop, "stop"},         {RecordKind::finish, "finish"},
-    {RecordKind::cancel, "cancel"},     {RecordKind::confirm, "confirm"},
-    {RecordKind::lap, "lap"},           {RecordKind::close, "close"},
-    {RecordKind::protocol, "protocol"}, {RecordKind::resume, "resume"},
+    {RecordKind::arm, "arm"},
+    {RecordKind::start, "start"},
+    {RecordKind::stop, "stop"},
+    {RecordKind::finish, "finish"},
+    {RecordKind::cancel, "cancel"},
+    {RecordKind::confirm, "confirm"},
+    {RecordKind::lap, "lap"},
+    {RecordKind::close, "close"},
+    {RecordKind::protocol, "protocol"},
+    {RecordKind::resume, "resume"},
+    {RecordKind::correction, "correction"},
 };
 
 std::string_view kind_name(RecordKind kind) {
@@ -134,8 +140,8 @@ bool Record::operator==(const Record& o) const {
                                a.heat_text == b.heat_text && a.group_text == b.group_text;
     return kind == o.kind && wall_ms == o.wall_ms && racer == o.racer && lap == o.lap &&
            moment_ms == o.moment_ms && lap_ms == o.lap_ms && finish_ms == o.finish_ms &&
-           shift_ms == o.shift_ms && same_settings && outcome == o.outcome &&
-           file_name == o.file_name;
+           shift_ms == o.shift_ms && to_racer == o.to_racer && same_settings &&
+           outcome == o.outcome && file_name == o.file_name;
 }
 
 Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
@@ -237,6 +243,11 @@ std::string record_line(const Record& r) {
             add(r.moment_ms);
             add(r.shift_ms);
             break;
+        case RecordKind::correction:
+            add(r.outcome);
+            add(r.racer);
+            add(r.to_racer);
+            break;
     }
     return checked_line(text);
 }
@@ -319,6 +330,14 @@ ParsedLine parse_record_line(std::string_view line) {
         case RecordKind::resume:
             ok = ok && wants(4) && number(f[2], r.moment_ms) && number(f[3], r.shift_ms);
             break;
+        case RecordKind::correction: {
+            ok = ok && wants(5) && number(f[3], r.racer) && number(f[4], r.to_racer);
+            std::optional<std::string> operation;
+            if (ok) operation = unescaped(f[2]);
+            ok = ok && operation;
+            if (ok) r.outcome = *operation;
+            break;
+        }
     }
     if (!ok) out.fault = LineFault::malformed;
     return out;

@@ -24,8 +24,13 @@ enum class RecordKind : uint8_t {
     lap,       // racer, lap, moment (the crossing's now_ms), lap_ms
     close,     // the same and finish_ms: the crossing that closed the racer
     protocol,  // after the confirmation: the file's name and the write outcome
-    resume,    // restored after a restart: moment, the new clock's now; earlier moments move by
-               // shift_ms
+    // Restored after a restart: moment, the new clock's now; every earlier moment moves by
+    // shift_ms.
+    resume,
+    // An operator's correction of a racer's laps: outcome names the operation
+    // ("remove_last", "restore_removed", "move_last"), racer and to_racer whom it concerns.
+    // Read, but not yet written nor replayed: the corrections themselves are still to come.
+    correction,
 };
 
 // One line of the journal. Only the fields of its kind are meaningful.
@@ -38,9 +43,10 @@ struct Record {
     int32_t lap_ms = 0;
     int32_t finish_ms = 0;
     int32_t shift_ms = 0;
+    int32_t to_racer = 0;           // correction
     engine::RaceSettings settings;  // arm
-    std::string outcome;            // protocol: "written", "declined", ...
-    std::string file_name;          // protocol: UTF-8
+    std::string outcome;    // protocol: "written", "declined", ...; correction: the operation
+    std::string file_name;  // protocol: UTF-8
 
     bool operator==(const Record&) const;
 };

@@ -116,6 +116,8 @@ class Replayer {
                 image.protocol_outcome = r.outcome;
                 image.protocol_file_name = r.file_name;
                 break;
+            case RecordKind::correction:
+                return ReplayFault::unsupported;
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;

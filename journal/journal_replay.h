@@ -37,6 +37,7 @@ enum class ReplayFault : uint8_t {
     too_many_laps,
     time_out_of_range,
     out_of_order,  // a record its race's state does not allow, or a lap that does not follow
+    unsupported,   // a record this version reads but cannot replay (a correction)
 };
 
 struct Replay {

@@ -49,7 +49,12 @@ std::vector<NamedRecord> one_of_each_kind() {
     Record resume = make(RecordKind::resume);
     resume.moment_ms = 100;
     resume.shift_ms = 86'399'000;
+    Record correction = make(RecordKind::correction);
+    correction.outcome = "move_last";
+    correction.racer = 4;
+    correction.to_racer = 9;
     return {
+        {"correction", correction},
         {"arm", arm_record(testing::test_settings(12), 1'766'395'000'000)},
         {"start", start},
         {"stop", stop},

@@ -214,6 +214,22 @@ TEST(Replay, ACrossingBeforeTheStartIsOutOfOrder) {
     EXPECT_EQ(r.image.phase, Phase::armed);
 }
 
+TEST_F(ReplayOfARace, ACorrectionIsReadButNotReplayedYet) {
+    arm_with(test_settings(2, 2 * s));
+    start(ten_oclock);
+    lap(1, ten_oclock + 5 * s);
+    std::vector<Record> records = sink.records();
+    Record correction;
+    correction.kind = RecordKind::correction;
+    correction.outcome = "remove_last";
+    correction.racer = 1;
+    records.push_back(correction);
+    const Replay r = replay(records);
+    EXPECT_EQ(r.fault, ReplayFault::unsupported);
+    EXPECT_EQ(r.applied, static_cast<int32_t>(records.size()) - 1);
+    EXPECT_EQ(r.image.racers[1].laps, 1) << "the race up to the correction";
+}
+
 TEST(Replay, NoRecordsNoRace) {
     const Replay r = replay({});
     EXPECT_EQ(r.image.phase, Phase::none);
