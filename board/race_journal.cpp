@@ -87,7 +87,7 @@ QString restore_question(const journal::FoundJournal& found) {
     const journal::RaceImage& image = found.replay.image;
     const engine::RaceSettings& s = image.settings;
     const platform::LocalDateTime& d = s.event_datetime;
-    QString text = QStringLiteral("Гонка не была завершена: %1, %2, %3, начата %4.%5.%6 в %7:%8.")
+    QString text = QStringLiteral("Найдена незавершённая гонка: %1, %2, %3, от %4.%5.%6 %7:%8.")
                        .arg(utf8(s.class_text), utf8(s.heat_text), utf8(s.group_text), two(d.day),
                             two(d.month), QString::number(d.year), two(d.hour), two(d.minute));
     if (found.replay.fault == journal::ReplayFault::unsupported) {
@@ -102,7 +102,7 @@ QString restore_question(const journal::FoundJournal& found) {
         text += QStringLiteral(
             "\nЖурнал повреждён: гонка будет восстановлена до первой повреждённой записи.");
     }
-    return text + QStringLiteral("\nВосстановить гонку?");
+    return text + QStringLiteral("\nВосстановить её?");
 }
 
 void BoardJournal::offer_restore(TForm1& board) {

@@ -110,9 +110,17 @@ TEST_F(JournalledBoard, ARunningRaceComesBackRunningWithItsLapsAndGoesOn) {
     crash_and_start_again(true);
 
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("Гидро, 5 мин")))
-        << questions[0].toStdString();
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("Восстановить")));
+    // The question names the race: class, heat, group and when it was armed.
+    const platform::LocalDateTime& armed = form->race.settings.event_datetime;
+    const QString when = QStringLiteral("от %1.%2.%3 %4:%5.")
+                             .arg(armed.day, 2, 10, QLatin1Char('0'))
+                             .arg(armed.month, 2, 10, QLatin1Char('0'))
+                             .arg(armed.year)
+                             .arg(armed.hour, 2, 10, QLatin1Char('0'))
+                             .arg(armed.minute, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(questions[0], QStringLiteral("Найдена незавершённая гонка: Гидро, 5 мин, Заезд 1, "
+                                           "Финал, ") +
+                                when + QStringLiteral("\nВосстановить её?"));
     EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
     EXPECT_EQ(form->Button2->text(), QStringLiteral("СТОП"));
     ASSERT_TRUE(pump_until([&] { return lap_counter(1) == QStringLiteral("002"); }));
