@@ -132,6 +132,8 @@ results=$("$here/../e2e/check_protocol.sh" "$protocol" 5 300000) || fail "protoc
 read -r _ laps _ secs <<<"$(head -n 1 <<<"$results")"
 [ "$laps" -ge 4 ] && [ "$secs" -gt 0 ] || fail "racer 1: $laps laps, $secs ms after the finish"
 echo "installed program: $protocol"
+[ -f "${protocol%.txt}.journal" ] || fail "no race journal beside the protocol in the documents"
+in_documents=$(find "$documents" -type f | sort)
 
 copy=$e2e_work/copy
 mkdir -p "$copy"
@@ -139,6 +141,6 @@ cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
 [ ${#as_operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
 beside=$(run_race "$copy/ecoboard" "$copy")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
-[ "$(find "$documents" -type f | wc -l)" -eq 1 ] || fail "the copy wrote into the documents too"
+[ "$(find "$documents" -type f | sort)" = "$in_documents" ] || fail "the copy wrote into the documents too"
 echo "copy in a writable folder: $beside"
 echo "install e2e: passed"
