@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "engine/standings.h"
 #include "journal/journal_reader.h"
@@ -148,8 +149,13 @@ TEST_F(JournalledBoard, ARunningRaceComesBackRunningWithItsLapsAndGoesOn) {
 
     time_up();
     form->Button2->click();
+    // The protocol holds the laps from before the crash and after it.
     const std::vector<QString> lines = protocol_lines();
-    EXPECT_FALSE(lines.empty());
+    const auto racer_one =
+        std::find(lines.begin(), lines.end(), QStringLiteral("Номер гонщика: 1"));
+    ASSERT_NE(racer_one, lines.end());
+    EXPECT_NE(std::find(racer_one, lines.end(), QStringLiteral("Количество кругов: 3")),
+              lines.end());
 }
 
 TEST_F(JournalledBoard, AStoppedRaceComesBackStoppedWithItsClockStill) {
@@ -190,6 +196,46 @@ TEST_F(JournalledBoard, AFinishedRaceComesBackFinishedAndEachBoatsNextCrossingCl
     EXPECT_TRUE(racer(2).closed);
     EXPECT_EQ(racer(2).finish_ms, 7 * s);
     EXPECT_EQ(racer(2).laps, 2);
+}
+
+TEST_F(JournalledBoard, ARaceWhoseTimeRanOutWhileDownComesBackFinishedAtItsProperMoment) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 60 * s);
+    journal_written();
+    // As if the program had been down for ten minutes: every record ten minutes older.
+    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    std::string older = journal::header_line();
+    for (journal::Record r : read_file(path).records) {
+        r.wall_ms -= 600 * s;
+        older += journal::record_line(r);
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(older.data(), static_cast<qint64>(older.size()));
+    }
+    crash_and_start_again(true);
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished);
+    EXPECT_FALSE(form->Label3->isHidden()) << "ФИНИШ";
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("Подтвердить"));
+    const int32_t start = form->race.race_start_ms.load();
+    EXPECT_EQ(platform::ms_since(start, form->race.stop_moment_ms.load()), hydro_race_ms);
+    // 60 s of race before the records, ten minutes down: the finish was 6 min ago.
+    EXPECT_NEAR(platform::ms_since(start, clock.now()), 660 * s, 2 * s);
+    const int32_t since_finish = platform::ms_since(form->race.stop_moment_ms.load(), clock.now());
+    press_f_key(1);
+    ASSERT_TRUE(pump_until([&] { return !racer(1).pending; }));
+    EXPECT_TRUE(racer(1).closed);
+    EXPECT_EQ(racer(1).finish_ms, since_finish);
+    // The journal says so too: the finish at its moment after the resume, then the closing.
+    journal_written();
+    const journal::Replay replayed = journal::replay(read_file(path).records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    EXPECT_EQ(replayed.image.phase, journal::Phase::finished);
+    EXPECT_TRUE(replayed.image.racers[1].closed);
+    EXPECT_EQ(replayed.image.racers[1].finish_ms, since_finish);
 }
 
 TEST_F(JournalledBoard, AnArmedRaceComesBackArmed) {
