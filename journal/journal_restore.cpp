@@ -90,6 +90,8 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
     }
     race.lap_event.set();
     race.places_event.set();
+    // The clock worker sleeps while no race runs; a restored running race wakes it.
+    race.clock_event.set();
 }
 
 FoundJournal examine_journal(std::string path, std::string_view bytes) {
