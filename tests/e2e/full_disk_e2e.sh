@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a disk that is full when the race is confirmed: the failure is reported, no
-# partial or temporary file is left beside the program, and after space is freed the answer Yes to
-# "try again" writes the whole protocol. Needs the right to mount a tmpfs (root); exits with 77
-# (skipped) without it.
+# partial or temporary file is left beside the program (the race journal stands there already),
+# and after space is freed the answer Yes to "try again" writes the whole protocol. Needs the right
+# to mount a tmpfs (root); exits with 77 (skipped) without it.
 set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +69,8 @@ box_id() {
 answer() { xdotool windowfocus --sync "$1" key Return; }
 
 failure=$(box_id) || fail "no failure was reported on the full disk"
-left=$(cd "$disk" && ls -A | sort | tr '\n' ' ')
+# The race's journal stands beside the program from the arming on; nothing else may.
+left=$(cd "$disk" && ls -A | grep -v '\.journal$' | sort | tr '\n' ' ')
 [ "$left" = "ecoboard filler " ] || fail "the failure left files behind: $left"
 answer "$failure"
 question=$(box_id "$failure") || fail "no question whether to try again"
