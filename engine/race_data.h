@@ -16,6 +16,17 @@ constexpr int32_t max_laps = 120;
 constexpr int32_t racer_slots = 15;   // records and panels 1..15
 constexpr int32_t keyed_racers = 12;  // F1..F12
 
+// A counted crossing taken away by a correction, with what it meant for the
+// racer's close, so that putting it back restores the record exactly.
+struct RemovedCrossing {
+    bool held = false;
+    int32_t pass_ms = 0;
+    bool closing = false;  // it was the racer's closing crossing
+    int32_t finish_ms = 0;
+
+    bool operator==(const RemovedCrossing&) const = default;
+};
+
 // One racer's record. The lap arrays are indexed from 1; entry 0 stays 0.
 struct TRacer {
     int32_t laps = 0;
@@ -31,6 +42,9 @@ struct TRacer {
     // Set with `pending` by an accepted crossing and cleared when it is
     // counted, so a re-display request is never mistaken for a crossing.
     bool uncounted = false;
+    // The crossing an operator's removal took away last, so it can be put
+    // back (engine/corrections.h says when it is forgotten).
+    RemovedCrossing removed{};
 
     bool operator==(const TRacer&) const = default;
 };

@@ -9,6 +9,9 @@ namespace engine {
 
 int32_t count_lap(TRacer& racer) {
     racer.uncounted = false;
+    // Registered after any correction of this racer, so later than a removed
+    // crossing: that one can no longer be put back.
+    racer.removed = {};
     const int32_t d = platform::ms_since(racer.prev_pass_ms, racer.last_pass_ms);
     // Only the crossing that closes a racer can come after its 120th lap; it
     // keeps its finish_ms but has no place left in the arrays.
