@@ -11,6 +11,7 @@
 #include "board/Unit6.h"
 #include "board/board_label.h"
 #include "board/click_guard.h"
+#include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     build_controls();
     FormCreate();
+    racer_menu = new RacerMenu(this);
 }
 
 TForm1::~TForm1() {

@@ -22,6 +22,7 @@
 #include "platform/qt/qt_dispatcher.h"
 #include "protocol/protocol_file.h"
 
+class RacerMenu;
 class TForm5;
 class TForm6;
 
@@ -90,6 +91,9 @@ class TForm1 : public QWidget {
     void Button6Click();
     void Button7Click();
     void Button8Click();
+
+    // A right-click on a panel's labels opens it.
+    RacerMenu* racer_menu = nullptr;
 
     // Runs on the UI thread after each racer panel the lap worker had shown;
     // lets a measurement see the end of a crossing's road.
