@@ -39,7 +39,7 @@ Verdict expected_verdict(const TRacer& before, int32_t t, int32_t min_lap_ms, bo
 }
 
 std::optional<std::string> record_problem(const TRacer& r, int32_t race_start_ms,
-                                          int32_t min_lap_ms) {
+                                          int32_t min_lap_ms, bool corrected) {
     if (r.laps < 0 || r.laps > max_laps) return "laps is " + to_string(r.laps);
     if (r.pass_ms[0] != 0 || r.lap_ms[0] != 0) return std::string("entry 0 of a lap array is set");
     for (int32_t n = r.laps + 1; n <= max_laps; ++n) {
@@ -51,7 +51,9 @@ std::optional<std::string> record_problem(const TRacer& r, int32_t race_start_ms
         const int32_t from = n == 1 ? race_start_ms : r.pass_ms[n - 1];
         const int32_t lap = platform::ms_since(from, r.pass_ms[n]);
         if (r.lap_ms[n] != lap) return lap_entry("lap_ms", n, r.lap_ms[n], lap);
-        if (r.lap_ms[n] < min_lap_ms) return lap_entry("lap_ms", n, r.lap_ms[n], min_lap_ms);
+        if (!corrected && r.lap_ms[n] < min_lap_ms) {
+            return lap_entry("lap_ms", n, r.lap_ms[n], min_lap_ms);
+        }
         total_ms += r.lap_ms[n];
     }
     const int32_t last_counted = r.laps > 0 ? r.pass_ms[r.laps] : race_start_ms;
@@ -172,6 +174,18 @@ std::optional<std::string> RacerLedger::observe(const TRacer& before, const TRac
     crossing.prev_must_merge = verdict == Verdict::either && took;
     accepted_.push_back(crossing);
     return std::nullopt;
+}
+
+void RacerLedger::take_over(const TRacer& r) {
+    accepted_.clear();
+    for (int32_t n = 1; n <= std::clamp(r.laps, 0, max_laps); ++n) {
+        Accepted crossing;
+        crossing.at_ms = r.pass_ms[n];
+        crossing.must_keep = true;
+        accepted_.push_back(crossing);
+    }
+    closed_ = r.closed;
+    finish_ms_ = r.finish_ms;
 }
 
 std::optional<std::string> RacerLedger::state_problem(const TRacer& r) const {

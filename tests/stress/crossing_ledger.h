@@ -34,9 +34,10 @@ enum class Verdict { accept, reject, either };
 Verdict expected_verdict(const engine::TRacer& before, int32_t t, int32_t min_lap_ms, bool closing);
 
 // The invariants of one record, whenever the lap worker is not inside it.
-// nullopt when they hold, otherwise what broke.
+// nullopt when they hold, otherwise what broke. An operator's correction may
+// leave laps shorter than the minimum lap (`corrected`).
 std::optional<std::string> record_problem(const engine::TRacer& r, int32_t race_start_ms,
-                                          int32_t min_lap_ms);
+                                          int32_t min_lap_ms, bool corrected = false);
 
 // Whether the counted laps of a record account for the accepted crossings:
 // every crossing is exactly one counted lap, or merged into the next
@@ -76,6 +77,10 @@ class RacerLedger {
 
     // The confirmation closes every racer.
     void close() { closed_ = true; }
+
+    // After a correction, checked against its own model, the record is the
+    // account: each of its crossings one lap, none left to merge.
+    void take_over(const engine::TRacer& r);
 
     // closed and finish_ms as the model has them.
     std::optional<std::string> state_problem(const engine::TRacer& r) const;

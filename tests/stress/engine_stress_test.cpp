@@ -22,7 +22,9 @@ void check_one_race(const StressConfig& config) {
               << " accepted, " << f.ambiguous << " racing the lap worker, " << f.merged
               << " merged, " << f.counted_at_confirmation << " waiting at the confirmation; "
               << f.racer_shows << " ShowRacer, " << f.place_shows << " ShowPlaces, "
-              << f.clock_shows << " ShowClock\n";
+              << f.clock_shows << " ShowClock; " << f.corrections << " corrections, "
+              << f.corrections_applied << " applied, " << f.corrections_counted
+              << " counting a waiting crossing first\n";
 
     EXPECT_EQ(driver.problem_count(), 0) << problem_report(driver);
 

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "engine/corrections.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/text_forms.h"
@@ -95,6 +97,7 @@ void RaceDriver::start_fresh() {
     for (int32_t k = 1; k <= racers; ++k) {
         ledgers_[k].start_race();
         keys_[k].silent = false;
+        corrected_[k] = false;
     }
     if (race_->race_start_ms.load() != race_start_ms_) fail("the start moment is not the clock's");
 }
@@ -148,6 +151,11 @@ void RaceDriver::step(int32_t max_ms) {
     clock_.advance(d);
     const int64_t calls = figures_.register_calls;
     fire_keys();
+    // Now and then the operator corrects a crossing, often before the lap
+    // worker has counted the latest ones.
+    if (engine::takes_corrections(race_->race_state.load()) && between(0, 24) == 0) {
+        correct_at_random();
+    }
     // An operator is slow next to the lap worker, which mostly counts a
     // crossing before the next key; now and then the test runs on at once,
     // so that crossings meet a worker that has not counted yet.
@@ -243,6 +251,86 @@ void RaceDriver::press(int32_t k) {
     figures_.ambiguous += ledger.ambiguous() - ambiguous;
 }
 
+void RaceDriver::correct_at_random() {
+    using engine::CorrectionKind;
+    const int32_t k = between(1, racers);
+    int32_t j = between(1, racers - 1);
+    if (j >= k) ++j;
+    const auto kind = static_cast<CorrectionKind>(between(0, 2));
+    RacerTable before;
+    {
+        std::lock_guard lock(race_->racers_lock);
+        before = race_->racers;
+    }
+    // Far below the arrays' end, where a closing crossing always has its place.
+    if (before[k].laps >= lap_budget || before[j].laps >= lap_budget) return;
+    const int32_t start = race_start_ms_;
+    // The lap worker may count a waiting crossing from here on; the lists stay the same.
+    CrossingList from = crossing_list(before[k], start);
+    CrossingList to = crossing_list(before[j], start);
+    for (const int32_t r : {k, j}) {
+        if (auto problem = ledger_problem(ledgers_[r].accepted(), before[r])) {
+            fail("before a correction, racer " + to_string(r) + ": " + *problem);
+        }
+    }
+
+    const engine::CorrectionOptions options = engine::correction_options(*race_, k);
+    const bool can_remove = !from.after_start.empty();
+    const bool can_move = can_remove && list_can_receive(to, from.after_start.back());
+    if (!options.open || options.can_remove != can_remove ||
+        options.can_restore != list_can_restore(from, start) ||
+        options.can_move_to[j] != can_move || options.can_move_to[k]) {
+        fail("racer " + to_string(k) + "'s menu does not match its crossings");
+    }
+
+    ++figures_.corrections;
+    figures_.corrections_counted += (before[k].uncounted || before[j].uncounted) ? 1 : 0;
+    engine::Correction correction;
+    correction.kind = kind;
+    correction.racer = k;
+    correction.to_racer = kind == CorrectionKind::move_last ? j : 0;
+    correction.seen_last_pass_ms = options.last_pass_ms;
+    const bool changed = engine::apply_correction(*race_, correction);
+    bool expected = false;
+    switch (kind) {
+        case CorrectionKind::remove_last:
+            expected = list_remove(from, start);
+            break;
+        case CorrectionKind::restore_removed:
+            expected = list_restore(from, start);
+            break;
+        case CorrectionKind::move_last:
+            expected = list_move(from, to, start);
+            break;
+    }
+    figures_.corrections_applied += changed ? 1 : 0;
+    if (changed != expected) {
+        fail("correction " + to_string(static_cast<int>(kind)) + " of racer " + to_string(k) +
+             (changed ? " changed a record it must leave" : " changed nothing"));
+    }
+    // A hand-off composed before the correction may show the old record once.
+    racer_show_may_be_stale_ = true;
+    std::lock_guard lock(race_->racers_lock);
+    using Judged = std::pair<int32_t, const CrossingList*>;
+    std::vector<Judged> judged{{k, &from}};
+    // Only a move touches the other racer, and counts what waits for it.
+    if (kind == CorrectionKind::move_last) judged.push_back({j, &to});
+    for (const auto& [r, list] : judged) {
+        TRacer want = record_of(*list, start);
+        const TRacer& got = race_->racers[r];
+        want.pending = got.pending;
+        if (!(got == want)) {
+            fail("after correction " + to_string(static_cast<int>(kind)) + " of racer " +
+                 to_string(k) + ", racer " + to_string(r) + " has " + to_string(got.laps) +
+                 " laps, closed " + to_string(got.closed) + ", finish " + to_string(got.finish_ms) +
+                 "; its crossings say " + to_string(want.laps) + ", " + to_string(want.closed) +
+                 ", " + to_string(want.finish_ms));
+        }
+        ledgers_[r].take_over(got);
+        corrected_[r] = true;
+    }
+}
+
 // --- the UI side ------------------------------------------------------------
 
 void RaceDriver::serve() {
@@ -297,7 +385,7 @@ void RaceDriver::settle_confirmed() {
 void RaceDriver::check_records_locked(const char* when) {
     for (int32_t k = 1; k <= racers; ++k) {
         const TRacer& r = race_->racers[k];
-        auto problem = record_problem(r, race_start_ms_, config_.min_lap_ms);
+        auto problem = record_problem(r, race_start_ms_, config_.min_lap_ms, corrected_[k]);
         if (!problem) problem = ledgers_[k].state_problem(r);
         if (problem) fail(std::string(when) + ", racer " + to_string(k) + ": " + *problem);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "correction_model.h"
 #include "crossing_ledger.h"
 #include "engine/clock_thread.h"
 #include "engine/places_thread.h"
@@ -35,6 +36,9 @@ struct StressFigures {
     int64_t counted_at_confirmation = 0;  // crossings still waiting when the finish was confirmed
     int64_t merged =
         0;  // accepted crossings that ended up inside a later one's lap (checked races)
+    int64_t corrections = 0;          // operator's corrections tried
+    int64_t corrections_applied = 0;  // of those, the ones that changed a record
+    int64_t corrections_counted = 0;  // corrections that first counted a waiting crossing
 };
 
 // An operator and a UI thread against the three real workers: keys pressed
@@ -89,6 +93,9 @@ class RaceDriver {
     void fire_keys();
     void press(int32_t k);
     void plan_next_press(Key& key, int64_t after);
+    // An operator's correction of a random racer, judged against the lists
+    // of crossings the records stood for just before it.
+    void correct_at_random();
 
     // Serving the UI side.
     void serve();
@@ -121,6 +128,7 @@ class RaceDriver {
     std::array<Key, racers + 1> keys_{};
     std::array<RacerLedger, racers + 1> ledgers_{};
     std::array<bool, racers + 1> redisplayed_{};
+    std::array<bool, racers + 1> corrected_{};  // in this race, so laps may be below the minimum
 
     // A hand-off composed before a reset or the confirmation may still show
     // the old record once; the worker blocks on it, so only one can.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/corrections.h"
+#include "engine/race_data.h"
+
+namespace stress {
+
+// A racer as nothing but the list of its crossings, the stress test's own
+// account of what an operator's correction must do. Times are ms after the
+// race start, so the order holds across midnight.
+struct CrossingList {
+    std::vector<int32_t> after_start;  // ascending
+    bool closed = false;               // by its last crossing
+    int32_t finish_ms = 0;
+    std::optional<engine::RemovedCrossing> removed;
+};
+
+// The record's crossings with one still waiting for the lap worker counted,
+// which also forgets a removed crossing. Valid below 120 laps.
+CrossingList crossing_list(const engine::TRacer& r, int32_t race_start_ms);
+
+// The record that must result, nothing waiting; `pending` is left to the caller.
+engine::TRacer record_of(const CrossingList& list, int32_t race_start_ms);
+
+bool list_can_restore(const CrossingList& list, int32_t race_start_ms);
+bool list_can_receive(const CrossingList& list, int32_t after_start_ms);
+
+// The corrections on lists; false, and nothing changed, where refused.
+bool list_remove(CrossingList& list, int32_t race_start_ms);
+bool list_restore(CrossingList& list, int32_t race_start_ms);
+bool list_move(CrossingList& from, CrossingList& to, int32_t race_start_ms);
+
+}  // namespace stress
