@@ -3,10 +3,12 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/corrections.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/race_data.h"
 #include "engine/standings.h"
+#include "engine/update_thread.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -96,5 +98,60 @@ void BM_now_ms(benchmark::State& state) {
 BENCHMARK(BM_now_ms);
 
 }  // namespace
+
+// Racers 1..racers with `laps` counted laps of 20 s each, racer k's offset by k ms.
+void count_laps(RaceData& race, int32_t racers, int32_t laps) {
+    std::lock_guard lock(race.racers_lock);
+    for (int32_t k = 1; k <= racers; ++k) {
+        TRacer& r = race.racers[k];
+        for (int32_t n = 1; n <= laps; ++n) {
+            r.last_pass_ms = race.race_start_ms.load() + n * 20'000 + k;
+            r.uncounted = true;
+            count_lap(r);
+        }
+    }
+}
+
+// Two corrections through the entry point on a racer with 120 laps: its last
+// crossing removed, then put back (state checks, lock, best lap over all laps, signal).
+void BM_apply_correction_remove_restore_120_laps(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    count_laps(*race, 1, max_laps);
+    for (auto _ : state) {
+        apply_correction(*race, {CorrectionKind::remove_last, 1, 0, std::nullopt});
+        apply_correction(*race, {CorrectionKind::restore_removed, 1, 0, std::nullopt});
+    }
+    benchmark::DoNotOptimize(race->racers[1].laps);
+}
+BENCHMARK(BM_apply_correction_remove_restore_120_laps);
+
+// The worst move: a crossing into the first lap of a racer with 119 laps, every
+// later entry shifted. On a fresh copy of the two records each time.
+void BM_move_into_the_first_lap_of_119(benchmark::State& state) {
+    auto race = running_race(2, 0);
+    count_laps(*race, 2, max_laps - 1);
+    TRacer from = race->racers[1];
+    from.laps = 1;  // one crossing, 20 s after the start, before all of racer 2's but the first
+    const TRacer to = race->racers[2];
+    const int32_t start = race->race_start_ms.load();
+    for (auto _ : state) {
+        TRacer a = from;
+        TRacer b = to;
+        b.pass_ms[1] += 1;
+        b.lap_ms[1] += 1;
+        benchmark::DoNotOptimize(move_last_crossing(a, b, start));
+        benchmark::DoNotOptimize(b.laps);
+    }
+}
+BENCHMARK(BM_move_into_the_first_lap_of_119);
+
+// Opening a racer's menu in a race of 12 with 100 laps each: the records copied
+// under the lock, then every option judged.
+void BM_correction_options_12_racers(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    count_laps(*race, 12, 100);
+    for (auto _ : state) benchmark::DoNotOptimize(correction_options(*race, 5));
+}
+BENCHMARK(BM_correction_options_12_racers);
 
 BENCHMARK_MAIN();
