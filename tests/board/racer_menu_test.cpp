@@ -214,6 +214,37 @@ TEST_F(RacerMenuTest, BoardFollowsEachCorrection) {
     }));
 }
 
+TEST_F(RacerMenuTest, RemovedClosingCrossingReopensTheRacerAfterTheFinish) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(2, 12'000);
+    time_up();
+    cross(1, hydro_race_ms + 2'000);  // its closing crossing, meant for racer 2
+    ASSERT_TRUE(racer(1).closed);
+
+    right_click("LCDLabel1");
+    menu().move_actions[2]->trigger();
+    close_menu();
+    EXPECT_FALSE(racer(1).closed);
+    EXPECT_EQ(racer(1).finish_ms, 0);
+    EXPECT_TRUE(racer(2).closed) << "the closing crossing closes the racer it is given to";
+    EXPECT_EQ(racer(2).finish_ms, 2'000);
+    EXPECT_TRUE(shows([this] {
+        return text("LCDLabel1") == QStringLiteral("001") &&
+               text("Label36") == QStringLiteral("10,00") &&
+               text("LCDLabel3") == QStringLiteral("002");
+    }));
+
+    cross(1, hydro_race_ms + 5'000);  // racer 1's own closing crossing
+    EXPECT_TRUE(racer(1).closed);
+    EXPECT_EQ(racer(1).finish_ms, 5'000);
+    form->Button2->click();  // confirm
+    const std::vector<QString> lines = protocol_lines();
+    ASSERT_GE(lines.size(), 16u);
+    EXPECT_EQ(lines[11], QStringLiteral(" 01     02      2      05,00"));
+    EXPECT_EQ(lines[13], QStringLiteral(" 02     01      2      02,00"));
+}
+
 TEST_F(RacerMenuTest, DrivenByKeysWhileFunctionKeysGoOnCounting) {
     drive_to(Situation::running);
     cross(1, 10'000);
