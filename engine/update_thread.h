@@ -39,8 +39,9 @@ class TUpdate_Thread : public platform::TThread {
 };
 
 // Counts the racer's uncounted crossing as a lap and clears `uncounted`
-// (caller holds racers_lock), which also forgets a removed crossing. Beyond the 120th lap nothing
-// is stored and nothing counted; returns the lap's duration either way.
+// (caller holds racers_lock); it also forgets a removed crossing. Beyond the
+// 120th lap nothing is stored and nothing counted; returns the lap's duration
+// either way.
 int32_t count_lap(TRacer& racer);
 
 // Counts racer k's uncounted crossing and returns its journal event: a lap,
