@@ -68,6 +68,42 @@ TRacer record_of(const CrossingList& list, int32_t race_start_ms) {
     return r;
 }
 
+std::optional<std::string> record_difference(const TRacer& got, const TRacer& want) {
+    using std::to_string;
+    const auto field = [](const char* name, int64_t g, int64_t w) -> std::optional<std::string> {
+        if (g == w) return std::nullopt;
+        return std::string(name) + " is " + to_string(g) + ", wanted " + to_string(w);
+    };
+    for (auto problem :
+         {field("laps", got.laps, want.laps),
+          field("best_lap_ms", got.best_lap_ms, want.best_lap_ms),
+          field("best_lap_no", got.best_lap_no, want.best_lap_no),
+          field("prev_pass_ms", got.prev_pass_ms, want.prev_pass_ms),
+          field("last_pass_ms", got.last_pass_ms, want.last_pass_ms),
+          field("pending", got.pending, want.pending),
+          field("uncounted", got.uncounted, want.uncounted),
+          field("closed", got.closed, want.closed),
+          field("finish_ms", got.finish_ms, want.finish_ms),
+          field("removed", got.removed.held, want.removed.held),
+          field("removed.pass_ms", got.removed.pass_ms, want.removed.pass_ms),
+          field("removed.closing", got.removed.closing, want.removed.closing),
+          field("removed.finish_ms", got.removed.finish_ms, want.removed.finish_ms)}) {
+        if (problem) return problem;
+    }
+    for (int32_t n = 0; n <= max_laps; ++n) {
+        if (got.pass_ms[n] != want.pass_ms[n]) {
+            return "pass_ms[" + to_string(n) + "] is " + to_string(got.pass_ms[n]) + ", wanted " +
+                   to_string(want.pass_ms[n]);
+        }
+        if (got.lap_ms[n] != want.lap_ms[n]) {
+            return "lap_ms[" + to_string(n) + "] is " + to_string(got.lap_ms[n]) + ", wanted " +
+                   to_string(want.lap_ms[n]);
+        }
+    }
+    if (!(got == want)) return std::string("the records differ");
+    return std::nullopt;
+}
+
 bool list_can_restore(const CrossingList& list, int32_t race_start_ms) {
     if (!list.removed || list.closed) return false;
     if (static_cast<int32_t>(list.after_start.size()) >= max_laps) return false;

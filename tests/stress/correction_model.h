@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/corrections.h"
@@ -25,6 +26,10 @@ CrossingList crossing_list(const engine::TRacer& r, int32_t race_start_ms);
 
 // The record that must result, nothing waiting; `pending` is left to the caller.
 engine::TRacer record_of(const CrossingList& list, int32_t race_start_ms);
+
+// The first field in which a record differs from the one wanted, as
+// "field is X, wanted Y"; nullopt when they are equal.
+std::optional<std::string> record_difference(const engine::TRacer& got, const engine::TRacer& want);
 
 bool list_can_restore(const CrossingList& list, int32_t race_start_ms);
 bool list_can_receive(const CrossingList& list, int32_t after_start_ms);

@@ -36,6 +36,18 @@ bool two_digits(const std::string& text) {
            std::isdigit(static_cast<unsigned char>(text[1]));
 }
 
+std::string kind_name(engine::CorrectionKind kind) {
+    switch (kind) {
+        case engine::CorrectionKind::remove_last:
+            return "removal";
+        case engine::CorrectionKind::restore_removed:
+            return "restore";
+        case engine::CorrectionKind::move_last:
+            return "move";
+    }
+    return "correction";
+}
+
 }  // namespace
 
 RaceDriver::RaceDriver(const StressConfig& config)
@@ -305,7 +317,7 @@ void RaceDriver::correct_at_random() {
     }
     figures_.corrections_applied += changed ? 1 : 0;
     if (changed != expected) {
-        fail("correction " + to_string(static_cast<int>(kind)) + " of racer " + to_string(k) +
+        fail("the " + kind_name(kind) + " of racer " + to_string(k) +
              (changed ? " changed a record it must leave" : " changed nothing"));
     }
     // A hand-off composed before the correction may show the old record once.
@@ -319,12 +331,9 @@ void RaceDriver::correct_at_random() {
         TRacer want = record_of(*list, start);
         const TRacer& got = race_->racers[r];
         want.pending = got.pending;
-        if (!(got == want)) {
-            fail("after correction " + to_string(static_cast<int>(kind)) + " of racer " +
-                 to_string(k) + ", racer " + to_string(r) + " has " + to_string(got.laps) +
-                 " laps, closed " + to_string(got.closed) + ", finish " + to_string(got.finish_ms) +
-                 "; its crossings say " + to_string(want.laps) + ", " + to_string(want.closed) +
-                 ", " + to_string(want.finish_ms));
+        if (auto difference = record_difference(got, want)) {
+            fail("after the " + kind_name(kind) + " of racer " + to_string(k) + ", racer " +
+                 to_string(r) + ": " + *difference);
         }
         ledgers_[r].take_over(got);
         corrected_[r] = true;
