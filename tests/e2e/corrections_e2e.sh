@@ -44,13 +44,28 @@ xdotool key F1; sleep 0.5
 xdotool key F1; sleep 0.5
 
 # Panel 1's menu: the first item, "Удалить последний круг", takes the double press away.
+program_windows() { xdotool search --onlyvisible --class ecoboard 2>/dev/null | wc -l; }
 menu_on_panel_1() {
+  local before
+  before=$(program_windows)
   xdotool mousemove --window "$board" 50 45 click 3
-  sleep 0.4
+  for _ in $(seq 50); do
+    [ "$(program_windows)" -gt "$before" ] && { sleep 0.1; return 0; }
+    sleep 0.1
+  done
+  fail "no menu opened on panel 1"
+}
+# A right-click right after a menu closed may still go to the closing menu: wait a little more.
+menu_closed() {
+  for _ in $(seq 50); do
+    [ "$(program_windows)" -eq 1 ] && { sleep 0.4; return 0; }
+    sleep 0.1
+  done
+  fail "the menu did not close"
 }
 menu_on_panel_1
 xdotool key Down Return
-sleep 0.4
+menu_closed
 
 # Panel 1's menu again: F3 while it is open counts for racer 3; then "Передать последний круг
 # гонщику" (the restore item between is live now and is passed) and "Гонщик 2" give the
@@ -61,7 +76,7 @@ sleep 0.3
 xdotool key Down Down Down Right
 sleep 0.3
 xdotool key Return
-sleep 0.4
+menu_closed
 
 # Wait for the finish (300 s of race time after the start), then confirm.
 while [ $(( $(now_ms) - start )) -lt $(( 300000 / speed + 1000 )) ]; do sleep 0.2; done
