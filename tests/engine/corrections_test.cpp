@@ -468,5 +468,28 @@ TEST_F(CorrectionInARace, RemovedClosingCrossingLetsTheNextCrossingCloseAgain) {
     EXPECT_FALSE(r.removed.held);
 }
 
+TEST_F(CorrectionInARace, ClosingCrossingBeyondTheArraysStaysWhenLap120IsRemoved) {
+    cross(2, 1);
+    for (int32_t n = 1; n <= max_laps; ++n) cross(1, 2 * n);
+    clock.set(at(300));
+    stop_race_data(race);
+    cross(1, 301);  // closes racer 1, with no room left to store it
+    ASSERT_EQ(record(1).laps, max_laps);
+    ASSERT_TRUE(record(1).closed);
+    EXPECT_FALSE(correction_options(race, 2).can_move_to[1]) << "120 laps take no crossing";
+    EXPECT_TRUE(correction_options(race, 2).can_move_to[3]);
+
+    ASSERT_TRUE(correct(CorrectionKind::remove_last, 1));
+    const TRacer r = record(1);
+    EXPECT_EQ(r.laps, max_laps - 1);
+    EXPECT_EQ(r.prev_pass_ms, at(2 * (max_laps - 1)));
+    EXPECT_TRUE(r.closed) << "lap 120 was not its closing crossing";
+    EXPECT_EQ(r.finish_ms, 1'000);
+    EXPECT_FALSE(r.removed.closing);
+    // Its last crossing is the closing one at 301 s, later than the removed lap.
+    EXPECT_FALSE(correction_options(race, 1).can_restore);
+    EXPECT_FALSE(correct(CorrectionKind::restore_removed, 1));
+}
+
 }  // namespace
 }  // namespace engine
