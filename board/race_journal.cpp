@@ -90,12 +90,8 @@ QString restore_question(const journal::FoundJournal& found) {
     QString text = QStringLiteral("Найдена незавершённая гонка: %1, %2, %3, от %4.%5.%6 %7:%8.")
                        .arg(utf8(s.class_text), utf8(s.heat_text), utf8(s.group_text), two(d.day),
                             two(d.month), QString::number(d.year), two(d.hour), two(d.minute));
-    if (found.replay.fault == journal::ReplayFault::unsupported) {
-        text += QStringLiteral(
-            "\nВ журнале есть исправление кругов, которое эта версия не восстанавливает: гонка "
-            "будет восстановлена до него.");
-    } else if (found.read.status == journal::ReadStatus::torn_tail &&
-               found.replay.fault == journal::ReplayFault::none) {
+    if (found.read.status == journal::ReadStatus::torn_tail &&
+        found.replay.fault == journal::ReplayFault::none) {
         text += QStringLiteral("\nПоследняя запись журнала неполная, она будет пропущена.");
     } else if (found.read.status == journal::ReadStatus::bad_line ||
                found.replay.fault != journal::ReplayFault::none) {

@@ -170,7 +170,10 @@ bool apply_correction(RaceData& race, const Correction& c) {
     const bool move = c.kind == CorrectionKind::move_last;
     if (move && (c.to_racer < 1 || c.to_racer > n || c.to_racer == c.racer)) return false;
     const int32_t start = race.race_start_ms.load();
-    bool counted = false;
+    // The journal's events, posted once the lock is released: the crossings
+    // counted here come before the correction, as they did to the records.
+    std::array<RaceEvent, 3> events{};
+    int32_t event_count = 0;
     bool changed = false;
     {
         std::lock_guard lock(race.racers_lock);
@@ -178,10 +181,9 @@ bool apply_correction(RaceData& race, const Correction& c) {
         TRacer* to = move ? &race.racers[c.to_racer] : nullptr;
         // Counted here, as the confirmation does; pending stays set, so the
         // lap worker still shows the racer.
-        for (TRacer* each : {&r, to}) {
-            if (each != nullptr && each->uncounted) {
-                count_lap(*each);
-                counted = true;
+        for (const int32_t k : {c.racer, move ? c.to_racer : 0}) {
+            if (k != 0 && race.racers[k].uncounted) {
+                events[event_count++] = counted_lap_event(race, k);
             }
         }
         if (!c.seen_last_pass_ms || *c.seen_last_pass_ms == last_crossing_ms(r, start)) {
@@ -200,9 +202,16 @@ bool apply_correction(RaceData& race, const Correction& c) {
         if (changed) {
             r.pending = true;
             if (to != nullptr) to->pending = true;
+            RaceEvent& event = events[event_count++];
+            event.kind = RaceEventKind::correction;
+            event.correction = c.kind;
+            event.racer = c.racer;
+            event.to_racer = move ? c.to_racer : 0;
+            event.seq = race.event_seq.fetch_add(1);
         }
     }
-    if (changed || counted) race.lap_event.set();
+    for (int32_t i = 0; i < event_count; ++i) post_event(race, events[i]);
+    if (event_count > 0) race.lap_event.set();
     return changed;
 }
 

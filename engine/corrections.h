@@ -20,12 +20,6 @@ namespace engine {
 // (always later, since a correction first counts any crossing still waiting)
 // or one received from another racer at or after its time.
 
-enum class CorrectionKind : uint8_t {
-    remove_last,      // "Удалить последний круг"
-    restore_removed,  // "Вернуть удалённый круг"
-    move_last,        // "Передать последний круг гонщику"
-};
-
 struct Correction {
     CorrectionKind kind = CorrectionKind::remove_last;
     int32_t racer = 0;
@@ -81,8 +75,9 @@ CorrectionOptions correction_options(RaceData& race, int32_t k);
 // state and the racers, counts a crossing still waiting for the lap worker
 // (as the confirmation does), applies the correction under racers_lock, marks
 // the changed racers for the lap worker and then wakes it, so their panels,
-// the places and the fastest racer follow as after a lap. True when a record
-// changed.
+// the places and the fastest racer follow as after a lap. The journal gets
+// each counted crossing and then the correction, when it changed a record.
+// True when a record changed.
 bool apply_correction(RaceData& race, const Correction& correction);
 
 }  // namespace engine

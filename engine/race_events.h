@@ -8,7 +8,14 @@ struct RaceSettings;
 
 // What changed a race's records or state, as the journal keeps it. A plain
 // fixed-size value, so the lap worker can post one without allocating.
-enum class RaceEventKind : uint8_t { start, stop, finish, cancel, confirm, lap, close };
+enum class RaceEventKind : uint8_t { start, stop, finish, cancel, confirm, lap, close, correction };
+
+// An operator's correction of a racer's counted crossings (engine/corrections.h).
+enum class CorrectionKind : uint8_t {
+    remove_last,      // "Удалить последний круг"
+    restore_removed,  // "Вернуть удалённый круг"
+    move_last,        // "Передать последний круг гонщику"
+};
 
 struct RaceEvent {
     RaceEventKind kind = RaceEventKind::start;
@@ -21,6 +28,10 @@ struct RaceEvent {
     int32_t moment_ms = 0;  // start or stop moment, or the crossing's now_ms
     int32_t lap_ms = 0;
     int32_t finish_ms = 0;  // closing crossings
+    // A correction that changed the records: its operation, and for a move the
+    // racer given the crossing.
+    CorrectionKind correction = CorrectionKind::remove_last;
+    int32_t to_racer = 0;
 };
 
 // Receives every event of the races; set once before the workers start.

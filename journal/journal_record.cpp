@@ -28,6 +28,17 @@ constexpr KindName kind_names[] = {
     {RecordKind::correction, "correction"},
 };
 
+struct CorrectionName {
+    engine::CorrectionKind kind;
+    std::string_view name;
+};
+
+constexpr CorrectionName correction_names[] = {
+    {engine::CorrectionKind::remove_last, "remove_last"},
+    {engine::CorrectionKind::restore_removed, "restore_removed"},
+    {engine::CorrectionKind::move_last, "move_last"},
+};
+
 std::string_view kind_name(RecordKind kind) {
     for (const KindName& k : kind_names) {
         if (k.kind == kind) return k.name;
@@ -144,6 +155,20 @@ bool Record::operator==(const Record& o) const {
            outcome == o.outcome && file_name == o.file_name;
 }
 
+std::string_view correction_name(engine::CorrectionKind kind) {
+    for (const CorrectionName& c : correction_names) {
+        if (c.kind == kind) return c.name;
+    }
+    return "?";
+}
+
+std::optional<engine::CorrectionKind> correction_from_name(std::string_view name) {
+    for (const CorrectionName& c : correction_names) {
+        if (c.name == name) return c.kind;
+    }
+    return std::nullopt;
+}
+
 Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
     Record r;
     switch (event.kind) {
@@ -168,6 +193,12 @@ Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
         case engine::RaceEventKind::close:
             r.kind = RecordKind::close;
             break;
+        case engine::RaceEventKind::correction:
+            r.kind = RecordKind::correction;
+            r.outcome = correction_name(event.correction);
+            r.racer = event.racer;
+            r.to_racer = event.to_racer;
+            break;
     }
     r.wall_ms = wall_ms;
     r.moment_ms = event.moment_ms;
@@ -177,7 +208,11 @@ Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
         r.lap_ms = event.lap_ms;
     }
     if (r.kind == RecordKind::close) r.finish_ms = event.finish_ms;
-    if (r.kind == RecordKind::cancel || r.kind == RecordKind::confirm) r.moment_ms = 0;
+    // Kinds without a moment on their line keep none, so a record reads back as made.
+    if (r.kind == RecordKind::cancel || r.kind == RecordKind::confirm ||
+        r.kind == RecordKind::correction) {
+        r.moment_ms = 0;
+    }
     return r;
 }
 
@@ -332,10 +367,9 @@ ParsedLine parse_record_line(std::string_view line) {
             break;
         case RecordKind::correction: {
             ok = ok && wants(5) && number(f[3], r.racer) && number(f[4], r.to_racer);
-            std::optional<std::string> operation;
-            if (ok) operation = unescaped(f[2]);
-            ok = ok && operation;
-            if (ok) r.outcome = *operation;
+            // Only the operations this version knows: any other would not mean the same.
+            ok = ok && correction_from_name(f[2]).has_value();
+            if (ok) r.outcome = f[2];
             break;
         }
     }

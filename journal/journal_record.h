@@ -28,8 +28,8 @@ enum class RecordKind : uint8_t {
     // shift_ms.
     resume,
     // An operator's correction of a racer's laps: outcome names the operation
-    // ("remove_last", "restore_removed", "move_last"), racer and to_racer whom it concerns.
-    // Read, but not yet written nor replayed: the corrections themselves are still to come.
+    // ("remove_last", "restore_removed", "move_last"), racer and, for a move, to_racer whom it
+    // concerns (0 otherwise).
     correction,
 };
 
@@ -50,6 +50,10 @@ struct Record {
 
     bool operator==(const Record&) const;
 };
+
+// A correction record's name of its operation, and back; nothing for a name of none.
+std::string_view correction_name(engine::CorrectionKind kind);
+std::optional<engine::CorrectionKind> correction_from_name(std::string_view name);
 
 // The record an engine event makes.
 Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms);

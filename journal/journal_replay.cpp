@@ -1,5 +1,8 @@
 #include "journal/journal_replay.h"
 
+#include <optional>
+
+#include "engine/corrections.h"
 #include "engine/update_thread.h"
 
 namespace journal {
@@ -31,6 +34,7 @@ void shift_image(RaceImage& image, int32_t shift) {
         shift_moment(racer.prev_pass_ms, shift);
         shift_moment(racer.last_pass_ms, shift);
         for (int32_t n = 1; n <= racer.laps; ++n) shift_moment(racer.pass_ms[n], shift);
+        if (racer.removed.held) shift_moment(racer.removed.pass_ms, shift);
     }
 }
 
@@ -116,8 +120,11 @@ class Replayer {
                 image.protocol_outcome = r.outcome;
                 image.protocol_file_name = r.file_name;
                 break;
-            case RecordKind::correction:
-                return ReplayFault::unsupported;
+            case RecordKind::correction: {
+                const ReplayFault fault = correction(r);
+                if (fault != ReplayFault::none) return fault;
+                break;
+            }
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
@@ -137,6 +144,38 @@ class Replayer {
         }
         image.start_ms = moment;
         image.phase = Phase::running;
+    }
+
+    // The engine's own operations on the image, so it holds what the records held.
+    ReplayFault correction(const Record& r) {
+        const Phase p = image.phase;
+        if (p != Phase::running && p != Phase::stopped && p != Phase::finished) {
+            return ReplayFault::out_of_order;
+        }
+        const std::optional<engine::CorrectionKind> kind = correction_from_name(r.outcome);
+        if (!kind) return ReplayFault::out_of_order;
+        const int32_t n = image.settings.racer_count;
+        const bool move = *kind == engine::CorrectionKind::move_last;
+        if (r.racer < 1 || r.racer > n) return ReplayFault::racer_out_of_range;
+        if (move ? (r.to_racer < 1 || r.to_racer > n || r.to_racer == r.racer) : r.to_racer != 0) {
+            return ReplayFault::racer_out_of_range;
+        }
+        TRacer& racer = image.racers[r.racer];
+        bool changed = false;
+        switch (*kind) {
+            case engine::CorrectionKind::remove_last:
+                changed = engine::remove_last_crossing(racer, image.start_ms);
+                break;
+            case engine::CorrectionKind::restore_removed:
+                changed = engine::restore_removed_crossing(racer, image.start_ms);
+                break;
+            case engine::CorrectionKind::move_last:
+                changed =
+                    engine::move_last_crossing(racer, image.racers[r.to_racer], image.start_ms);
+                break;
+        }
+        // The engine journals only a correction that changed a record.
+        return changed ? ReplayFault::none : ReplayFault::out_of_order;
     }
 
     ReplayFault crossing(const Record& r) {

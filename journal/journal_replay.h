@@ -36,8 +36,9 @@ enum class ReplayFault : uint8_t {
     racer_out_of_range,  // a racer above racer_count, or none
     too_many_laps,
     time_out_of_range,
-    out_of_order,  // a record its race's state does not allow, or a lap that does not follow
-    unsupported,   // a record this version reads but cannot replay (a correction)
+    // A record its race's state does not allow, a lap that does not follow, or a correction
+    // the records refuse.
+    out_of_order,
 };
 
 struct Replay {

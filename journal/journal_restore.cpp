@@ -44,6 +44,9 @@ RaceImage resumed_image(const RaceImage& image, const ResumePlan& plan) {
         for (int32_t n = 1; n <= racer.laps; ++n) {
             racer.pass_ms[n] = shifted(racer.pass_ms[n], plan.shift_ms);
         }
+        // Still a moment of the race: the operator may put it back after the restore.
+        if (racer.removed.held)
+            racer.removed.pass_ms = shifted(racer.removed.pass_ms, plan.shift_ms);
     }
     if (image.has_anchor) {
         out.anchor_ms = plan.now_ms;

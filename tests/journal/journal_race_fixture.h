@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/engine_fixture.h"
+#include "engine/corrections.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/update_thread.h"
@@ -49,6 +50,14 @@ class JournalledRace : public engine::testing::RaceTest {
         worker.scan();
     }
     void confirm() { engine::confirm_race_data(race); }
+    // The operator's correction, as the racer menu makes it; true when it changed a record.
+    bool correct(engine::CorrectionKind kind, int32_t k, int32_t to = 0) {
+        engine::Correction c;
+        c.kind = kind;
+        c.racer = k;
+        c.to_racer = to;
+        return engine::apply_correction(race, c);
+    }
 
     // The records as the race holds them, with the display marks cleared.
     std::array<engine::TRacer, engine::racer_slots + 1> own_records() {

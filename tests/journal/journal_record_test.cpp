@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording_sink.h"
@@ -49,12 +51,17 @@ std::vector<NamedRecord> one_of_each_kind() {
     Record resume = make(RecordKind::resume);
     resume.moment_ms = 100;
     resume.shift_ms = 86'399'000;
-    Record correction = make(RecordKind::correction);
-    correction.outcome = "move_last";
-    correction.racer = 4;
-    correction.to_racer = 9;
+    auto correction = [&make](const char* operation, int32_t racer, int32_t to_racer) {
+        Record r = make(RecordKind::correction);
+        r.outcome = operation;
+        r.racer = racer;
+        r.to_racer = to_racer;
+        return r;
+    };
     return {
-        {"correction", correction},
+        {"correction_remove_last", correction("remove_last", 12, 0)},
+        {"correction_restore_removed", correction("restore_removed", 1, 0)},
+        {"correction_move_last", correction("move_last", 4, 9)},
         {"arm", arm_record(testing::test_settings(12), 1'766'395'000'000)},
         {"start", start},
         {"stop", stop},
@@ -97,6 +104,40 @@ INSTANTIATE_TEST_SUITE_P(Records, EveryKind, ::testing::ValuesIn(one_of_each_kin
                              return std::string(info.param.name);
                          });
 
+std::string without_end(const std::string& line) {
+    return line.substr(0, line.size() - 1);
+}
+
+// Each correction event makes the record its line keeps, whatever else the event holds.
+TEST(RecordLine, ACorrectionEventReadsBackAsItsRecord) {
+    using engine::CorrectionKind;
+    const std::pair<CorrectionKind, const char*> operations[] = {
+        {CorrectionKind::remove_last, "remove_last"},
+        {CorrectionKind::restore_removed, "restore_removed"},
+        {CorrectionKind::move_last, "move_last"},
+    };
+    for (const auto& [kind, name] : operations) {
+        engine::RaceEvent event;
+        event.kind = engine::RaceEventKind::correction;
+        event.correction = kind;
+        event.seq = 77;
+        event.racer = 7;
+        event.to_racer = kind == CorrectionKind::move_last ? 11 : 0;
+        event.moment_ms = 36'000'000;  // no moment belongs to a correction's line
+        event.lap = 3;
+        const Record r = record_from_event(event, 1'766'395'000'123);
+        EXPECT_EQ(r.kind, RecordKind::correction) << name;
+        EXPECT_EQ(r.outcome, name);
+        EXPECT_EQ(r.racer, 7) << name;
+        EXPECT_EQ(r.to_racer, event.to_racer) << name;
+        const std::string line = record_line(r);
+        const ParsedLine parsed = parse_record_line(without_end(line));
+        ASSERT_EQ(parsed.fault, LineFault::none) << line;
+        EXPECT_EQ(parsed.record, r) << line;
+        EXPECT_EQ(correction_from_name(parsed.record.outcome), std::optional(kind)) << name;
+    }
+}
+
 TEST(RecordLine, TextsKeepTheirSpacesPercentSignsAndStars) {
     engine::RaceSettings s = testing::test_settings(4);
     s.class_text = "a b  c%20*d\te";
@@ -116,10 +157,6 @@ TEST(RecordLine, CyrillicStaysReadableInTheFile) {
     EXPECT_NE(line.find("Эко-эксперт,%208%20мин"), std::string::npos) << line;
 }
 
-std::string without_end(const std::string& line) {
-    return line.substr(0, line.size() - 1);
-}
-
 TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
     // A line of a later version, checksum and all, is not mistaken for one of ours.
     EXPECT_EQ(parse_record_line(without_end(checked_line("penalty 1766395000123 3 1"))).fault,
@@ -131,7 +168,8 @@ TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
     for (const char* text :
          {"lap 1 2 3 4", "lap 1 2 3 4 5 6", "lap 1 2 3 x 5", "start 1", "start 1 2 3", "stop 1 -",
           "cancel 1 2", "protocol 1 a%2 b", "protocol 1 a %zz", "start  5", "finish 1 2.5",
-          "resume 1 +5", "arm 1 2 3"}) {
+          "resume 1 +5", "arm 1 2 3", "correction 1 remove_last 1", "correction 1 move_last 1 2 3",
+          "correction 1 remove_last x 0", "correction 1 remove_all 1 0"}) {
         EXPECT_EQ(parse_record_line(without_end(checked_line(text))).fault, LineFault::malformed)
             << text;
     }

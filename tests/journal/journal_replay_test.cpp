@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "journal_race_fixture.h"
 
 namespace journal {
@@ -158,6 +162,50 @@ const BadRecord bad_records[] = {
      RecordKind::arm, ReplayFault::time_out_of_range},
     {"start_becomes_arm_less", [](Record& r) { r.kind = RecordKind::lap; }, RecordKind::arm,
      ReplayFault::no_arm},
+    // The first correction moves racer 1's only crossing to racer 2, who has none yet.
+    {"correction_racer_above_count", [](Record& r) { r.racer = 3; }, RecordKind::correction,
+     ReplayFault::racer_out_of_range},
+    {"correction_racer_zero", [](Record& r) { r.racer = 0; }, RecordKind::correction,
+     ReplayFault::racer_out_of_range},
+    {"correction_to_racer_above_count", [](Record& r) { r.to_racer = 3; }, RecordKind::correction,
+     ReplayFault::racer_out_of_range},
+    {"correction_to_itself", [](Record& r) { r.to_racer = r.racer; }, RecordKind::correction,
+     ReplayFault::racer_out_of_range},
+    {"correction_move_to_nobody", [](Record& r) { r.to_racer = 0; }, RecordKind::correction,
+     ReplayFault::racer_out_of_range},
+    {"correction_removal_with_a_to_racer", [](Record& r) { r.outcome = "remove_last"; },
+     RecordKind::correction, ReplayFault::racer_out_of_range},
+    {"correction_removal_without_laps",
+     [](Record& r) {
+         r.outcome = "remove_last";
+         r.racer = 2;
+         r.to_racer = 0;
+     },
+     RecordKind::correction, ReplayFault::out_of_order},
+    {"correction_restore_with_nothing_removed",
+     [](Record& r) {
+         r.outcome = "restore_removed";
+         r.to_racer = 0;
+     },
+     RecordKind::correction, ReplayFault::out_of_order},
+    {"correction_move_from_a_racer_without_laps", [](Record& r) { std::swap(r.racer, r.to_racer); },
+     RecordKind::correction, ReplayFault::out_of_order},
+    {"correction_of_no_known_operation", [](Record& r) { r.outcome = "remove_all"; },
+     RecordKind::correction, ReplayFault::out_of_order},
+    {"correction_before_the_start",
+     [](Record& r) {
+         r.kind = RecordKind::correction;
+         r.outcome = "remove_last";
+         r.racer = 1;
+     },
+     RecordKind::start, ReplayFault::out_of_order},
+    {"correction_after_the_confirmation",
+     [](Record& r) {
+         r.kind = RecordKind::correction;
+         r.outcome = "restore_removed";
+         r.racer = 2;
+     },
+     RecordKind::protocol, ReplayFault::out_of_order},
 };
 
 class DamagedRecord : public JournalledRace, public ::testing::WithParamInterface<BadRecord> {};
@@ -166,13 +214,24 @@ TEST_P(DamagedRecord, StopsBeforeItWithTheRaceSoFar) {
     arm_with(test_settings(2, 2 * s, 30 * s));
     start(ten_oclock);
     lap(1, ten_oclock + 5 * s);
-    lap(2, ten_oclock + 6 * s);
-    stop(ten_oclock + 8 * s);
-    lap(1, ten_oclock + 9 * s);  // closing, 1 s after the stop
-    start(ten_oclock + 10 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::move_last, 1, 2));
+    lap(2, ten_oclock + 8 * s);
+    stop(ten_oclock + 9 * s);
+    lap(1, ten_oclock + 10 * s);  // closing, 1 s after the stop
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 2));
+    start(ten_oclock + 12 * s);
     lap(2, ten_oclock + 15 * s);
-    finish(ten_oclock + 40 * s);
-    lap(1, ten_oclock + 41 * s);
+    finish(ten_oclock + 42 * s);
+    lap(1, ten_oclock + 43 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
+    lap(2, ten_oclock + 44 * s);
+    confirm();
+    // The protocol record the scoreboard adds after the confirmation.
+    Record protocol;
+    protocol.kind = RecordKind::protocol;
+    protocol.outcome = "written";
+    protocol.file_name = "race.txt";
+    sink.post_record(race.event_seq.fetch_add(1), protocol);
     std::vector<Record> records = sink.records();
     ASSERT_EQ(replay(records).fault, ReplayFault::none);
     std::size_t bad = records.size();
@@ -214,20 +273,215 @@ TEST(Replay, ACrossingBeforeTheStartIsOutOfOrder) {
     EXPECT_EQ(r.image.phase, Phase::armed);
 }
 
-TEST_F(ReplayOfARace, ACorrectionIsReadButNotReplayedYet) {
+// Races with the operator's corrections: the journal gives back the records
+// the corrections left, laps counted after them included.
+enum class Do { lap, cross, scan, stop, finish, restart, remove, restore, move, confirm };
+
+struct Step {
+    Do what;
+    int32_t k = 0;
+    int32_t at_s = 0;  // seconds after the first start: crossings, stop, finish, restart
+    int32_t to = 0;    // move
+};
+
+struct CorrectedRace {
+    const char* name;
+    std::vector<Step> steps;
+    Phase phase;
+    int32_t corrections;  // those that changed a record, so the journal holds them
+};
+
+void PrintTo(const CorrectedRace& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Four racers, the shortest lap 2 s, a minute's race.
+const CorrectedRace corrected_races[] = {
+    {"Removal",
+     {{Do::lap, 1, 10}, {Do::lap, 1, 20}, {Do::lap, 2, 21}, {Do::remove, 1}},
+     Phase::running,
+     1},
+    {"RemovalThenRestore",
+     {{Do::lap, 1, 10}, {Do::lap, 1, 20}, {Do::remove, 1}, {Do::restore, 1}},
+     Phase::running,
+     2},
+    {"TwoRemovalsAndTheLaterPutBack",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::lap, 1, 30},
+      {Do::remove, 1},
+      {Do::remove, 1},
+      {Do::restore, 1},
+      {Do::restore, 1}},
+     Phase::running,
+     3},
+    {"MoveIntoTheMiddleOfAnotherRacersLaps",
+     {{Do::lap, 2, 10},
+      {Do::lap, 1, 12},
+      {Do::lap, 2, 20},
+      {Do::lap, 1, 25},
+      {Do::lap, 2, 30},
+      {Do::move, 1, 0, 2}},
+     Phase::running,
+     1},
+    {"MoveAndBack",
+     {{Do::lap, 1, 10},
+      {Do::lap, 2, 15},
+      {Do::lap, 1, 18},
+      {Do::move, 1, 0, 2},
+      {Do::move, 2, 0, 1}},
+     Phase::running,
+     2},
+    {"ClosingCrossingMovedAfterTheFinish",
+     {{Do::lap, 1, 20},
+      {Do::lap, 2, 25},
+      {Do::finish, 0, 60},
+      {Do::lap, 1, 63},
+      {Do::move, 1, 0, 2}},
+     Phase::finished,
+     1},
+    {"ClosingCrossingMovedThenConfirmed",
+     {{Do::lap, 1, 20},
+      {Do::lap, 2, 25},
+      {Do::finish, 0, 60},
+      {Do::lap, 1, 63},
+      {Do::move, 1, 0, 2},
+      {Do::lap, 1, 66},
+      {Do::confirm}},
+     Phase::confirmed,
+     1},
+    {"LapsAfterACorrection",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::remove, 1},
+      {Do::lap, 1, 24},
+      {Do::lap, 1, 31},
+      {Do::lap, 3, 33},
+      {Do::move, 3, 0, 1},
+      {Do::lap, 1, 40}},
+     Phase::running,
+     2},
+    {"WaitingCrossingsCountedByTheCorrection",
+     {{Do::lap, 1, 10},
+      {Do::cross, 1, 20},
+      {Do::cross, 2, 21},
+      {Do::move, 1, 0, 2},
+      {Do::cross, 1, 30},
+      {Do::remove, 1},
+      {Do::restore, 1}},
+     Phase::running,
+     3},
+    {"ClosingCrossingRemovedAndTheRacerClosedAgain",
+     {{Do::lap, 1, 10}, {Do::stop, 0, 15}, {Do::lap, 1, 18}, {Do::remove, 1}, {Do::lap, 1, 21}},
+     Phase::stopped,
+     1},
+    {"RemovedClosingCrossingPutBack",
+     {{Do::lap, 1, 10}, {Do::stop, 0, 15}, {Do::lap, 1, 18}, {Do::remove, 1}, {Do::restore, 1}},
+     Phase::stopped,
+     2},
+    {"RefusedCorrectionsLeaveNoRecord",
+     {{Do::lap, 1, 10},
+      {Do::restore, 1},
+      {Do::remove, 2},
+      {Do::lap, 3, 12},
+      {Do::stop, 0, 15},
+      {Do::lap, 3, 17},
+      {Do::lap, 2, 19},
+      {Do::move, 2, 0, 3}},
+     Phase::stopped,
+     0},
+    {"CorrectionsOnBothSidesOfARestart",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::remove, 1},
+      {Do::stop, 0, 25},
+      {Do::restart, 0, 30},
+      {Do::lap, 1, 40},
+      {Do::lap, 2, 42},
+      {Do::move, 2, 0, 1}},
+     Phase::running,
+     2},
+};
+
+class CorrectionsReplayed : public ReplayOfARace,
+                            public ::testing::WithParamInterface<CorrectedRace> {
+  protected:
+    void run(const Step& step) {
+        using engine::CorrectionKind;
+        const int32_t t = ten_oclock + step.at_s * s;
+        switch (step.what) {
+            case Do::lap:
+                lap(step.k, t);
+                break;
+            case Do::cross:
+                cross(step.k, t);
+                break;
+            case Do::scan:
+                worker.scan();
+                break;
+            case Do::stop:
+                stop(t);
+                break;
+            case Do::finish:
+                finish(t);
+                break;
+            case Do::restart:
+                start(t);
+                break;
+            case Do::remove:
+                correct(CorrectionKind::remove_last, step.k);
+                break;
+            case Do::restore:
+                correct(CorrectionKind::restore_removed, step.k);
+                break;
+            case Do::move:
+                correct(CorrectionKind::move_last, step.k, step.to);
+                break;
+            case Do::confirm:
+                confirm();
+                break;
+        }
+    }
+};
+
+TEST_P(CorrectionsReplayed, TheImageIsTheRaceItsOwnRecords) {
+    arm_with(test_settings(4, 2 * s, 60 * s));
+    start(ten_oclock);
+    for (const Step& step : GetParam().steps) run(step);
+    worker.scan();  // crossings still waiting are counted, as the race goes on
+    expect_same_race(GetParam().phase);
+    const std::vector<Record> records = sink.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const Record& r) { return r.kind == RecordKind::correction; }),
+              GetParam().corrections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, CorrectionsReplayed, ::testing::ValuesIn(corrected_races),
+                         [](const ::testing::TestParamInfo<CorrectedRace>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ReplayOfARace, AWaitingCrossingIsJournalledBeforeTheCorrectionThatCountedIt) {
     arm_with(test_settings(2, 2 * s));
     start(ten_oclock);
-    lap(1, ten_oclock + 5 * s);
-    std::vector<Record> records = sink.records();
-    Record correction;
-    correction.kind = RecordKind::correction;
-    correction.outcome = "remove_last";
-    correction.racer = 1;
-    records.push_back(correction);
-    const Replay r = replay(records);
-    EXPECT_EQ(r.fault, ReplayFault::unsupported);
-    EXPECT_EQ(r.applied, static_cast<int32_t>(records.size()) - 1);
-    EXPECT_EQ(r.image.racers[1].laps, 1) << "the race up to the correction";
+    lap(1, ten_oclock + 10 * s);
+    cross(1, ten_oclock + 20 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
+    const std::vector<Record> records = sink.records();
+    ASSERT_GE(records.size(), 2u);
+    const Record& counted = records[records.size() - 2];
+    const Record& removal = records.back();
+    EXPECT_EQ(counted.kind, RecordKind::lap);
+    EXPECT_EQ(counted.lap, 2);
+    EXPECT_EQ(counted.moment_ms, ten_oclock + 20 * s);
+    EXPECT_EQ(removal.kind, RecordKind::correction);
+    EXPECT_EQ(removal.outcome, "remove_last");
+    EXPECT_EQ(removal.racer, 1);
+    EXPECT_EQ(removal.to_racer, 0);
+    worker.scan();
+    EXPECT_EQ(sink.records().size(), records.size()) << "the lap worker counts it no more";
+    expect_same_race(Phase::running);
+    EXPECT_EQ(replayed().image.racers[1].removed.pass_ms, ten_oclock + 20 * s);
 }
 
 TEST(Replay, NoRecordsNoRace) {

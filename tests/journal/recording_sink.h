@@ -23,6 +23,12 @@ class RecordingSink : public engine::RaceEventSink {
         entries_.push_back({seq, arm_record(settings, wall_ms_++)});
     }
 
+    // A record of the scoreboard's own (protocol, resume), as JournalWriter::post_record.
+    void post_record(uint32_t seq, const Record& record) {
+        std::lock_guard lock(mutex_);
+        entries_.push_back({seq, record});
+    }
+
     std::vector<Record> records() {
         std::lock_guard lock(mutex_);
         std::vector<Entry> sorted = entries_;
