@@ -191,6 +191,66 @@ TEST_F(RestoredRace, TheResumeRecordMovesTheJournalOntoTheNewClock) {
         << "10 s before the new clock read 7 s";
 }
 
+// A removed crossing is a moment of the race like any other: after the restore
+// it can still be put back, and the journal going on after its resume record
+// replays to the new run's records.
+TEST_F(RestoredRace, ARemovedCrossingCanBePutBackAfterTheRestore) {
+    arm_with(test_settings(3, 5 * s, 8 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 30 * s);
+    lap(1, ten_oclock + 70 * s);
+    lap(2, ten_oclock + 75 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
+    lap(2, ten_oclock + 80 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::move_last, 2, 3));
+    testing::RecordingSink next_sink;
+    next_run->event_sink = &next_sink;
+    const int32_t fifteen = 54'000'000;
+    const ResumePlan plan = restore(20 * s, fifteen);
+    ASSERT_NE(plan.shift_ms, 0);
+
+    const engine::TRacer one = next_record(1);
+    ASSERT_TRUE(one.removed.held);
+    const int32_t new_start = next_run->race_start_ms.load();
+    EXPECT_EQ(platform::ms_since(new_start, one.removed.pass_ms), 70 * s);
+    EXPECT_TRUE(engine::correction_options(*next_run, 1).can_restore);
+    engine::Correction put_back;
+    put_back.kind = engine::CorrectionKind::restore_removed;
+    put_back.racer = 1;
+    ASSERT_TRUE(engine::apply_correction(*next_run, put_back));
+    next_worker->scan();
+    EXPECT_EQ(next_record(1).laps, 2);
+    EXPECT_EQ(next_record(1).lap_ms[2], 40 * s);
+    next_lap(1, new_start + 110 * s);
+    EXPECT_EQ(next_record(1).lap_ms[3], 40 * s) << "timed from the crossing put back";
+    engine::Correction back_to_two;
+    back_to_two.kind = engine::CorrectionKind::move_last;
+    back_to_two.racer = 3;
+    back_to_two.to_racer = 2;
+    ASSERT_TRUE(engine::apply_correction(*next_run, back_to_two));
+    next_worker->scan();
+
+    // The journal as the restored run writes it: the old records, the resume, then the new ones.
+    std::vector<Record> records = sink.records();
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.wall_ms = last_wall + 20 * s;
+    resume.moment_ms = plan.now_ms;
+    resume.shift_ms = plan.shift_ms;
+    records.push_back(resume);
+    for (Record& r : next_sink.records()) {
+        r.wall_ms += resume.wall_ms;
+        records.push_back(r);
+    }
+    const Replay r = replay(records);
+    ASSERT_EQ(r.fault, ReplayFault::none) << "after " << r.applied << " records";
+    for (int32_t k = 0; k <= engine::racer_slots; ++k) {
+        engine::TRacer own = next_record(k);
+        own.pending = false;
+        EXPECT_EQ(r.image.racers[k], own) << "racer " << k;
+    }
+}
+
 TEST(JournalToOffer, TheNewestUnfinishedRace) {
     auto found = [](Phase phase, int64_t last_wall) {
         FoundJournal f;
