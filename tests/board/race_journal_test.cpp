@@ -1,10 +1,12 @@
 #include "board/race_journal.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "board/racer_menu.h"
 #include "engine/standings.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_replay.h"
@@ -67,6 +69,19 @@ class JournalledBoard : public ScoreboardTest {
     }
 
     QString lap_counter(int k) const { return form->panels[k].lap_counter->text(); }
+    QString best_lap(int k) const { return form->panels[k].upper_time->text(); }
+    QString last_lap(int k) const { return form->panels[k].lower_time->text(); }
+
+    // Racer k's menu opened as a right-click opens it, and one of its items chosen.
+    void choose(int k, const std::function<QAction*(RacerMenu&)>& item) {
+        RacerMenu& menu = *form->racer_menu;
+        ASSERT_TRUE(menu.open_for(k, form->mapToGlobal(QPoint(40, 40))));
+        QAction* action = item(menu);
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+        action->trigger();
+        menu.menu()->hide();
+        ASSERT_TRUE(pump_until([&] { return !racer(k).pending; }));
+    }
 };
 
 TEST_F(JournalledBoard, AConfirmedRaceLeavesItsJournalBesideTheProtocol) {
@@ -156,6 +171,50 @@ TEST_F(JournalledBoard, ARunningRaceComesBackRunningWithItsLapsAndGoesOn) {
     ASSERT_NE(racer_one, lines.end());
     EXPECT_NE(std::find(racer_one, lines.end(), QStringLiteral("Количество кругов: 3")),
               lines.end());
+}
+
+TEST_F(JournalledBoard, CorrectionsComeBackWithTheRaceAndTheRemovedLapCanBePutBack) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(1, 20 * s);
+    lap_at(2, 22 * s);
+    lap_at(1, 25 * s);  // a false crossing
+    lap_at(2, 30 * s);  // meant for racer 3
+    choose(1, [](RacerMenu& m) { return m.remove_action; });
+    choose(2, [](RacerMenu& m) { return m.move_actions[3]; });
+    ASSERT_EQ(racer(1).laps, 2);
+    ASSERT_EQ(racer(3).laps, 1);
+    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    crash_and_start_again(true);
+
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+    ASSERT_TRUE(pump_until([&] { return lap_counter(3) == QStringLiteral("001"); }));
+    EXPECT_EQ(lap_counter(1), QStringLiteral("002"));
+    EXPECT_EQ(last_lap(1), QStringLiteral("10,00"));
+    EXPECT_EQ(lap_counter(2), QStringLiteral("001"));
+    EXPECT_EQ(last_lap(2), QStringLiteral("22,00"));
+    EXPECT_EQ(last_lap(3), QStringLiteral("30,00"));
+    // Racer 1 leads; of the one-lap racers, racer 2 crossed first.
+    ASSERT_TRUE(pump_until([&] { return form->panels[3].place->text() == QStringLiteral("03"); }));
+    EXPECT_EQ(form->panels[1].place->text(), QStringLiteral("01"));
+    EXPECT_EQ(form->panels[2].place->text(), QStringLiteral("02"));
+
+    // The removed crossing is kept too: its menu puts it back at its own moment.
+    choose(1, [](RacerMenu& m) { return m.restore_action; });
+    EXPECT_EQ(racer(1).laps, 3);
+    EXPECT_TRUE(pump_until([&] { return lap_counter(1) == QStringLiteral("003"); }));
+    EXPECT_EQ(last_lap(1), QStringLiteral("05,00"));
+    EXPECT_EQ(best_lap(1), QStringLiteral("05,00"));
+    // And the journal goes on with it.
+    journal_written();
+    const journal::Replay replayed = journal::replay(read_file(path).records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    for (int k = 1; k <= 3; ++k) {
+        engine::TRacer own = racer(k);
+        own.pending = false;
+        EXPECT_EQ(replayed.image.racers[k], own) << "racer " << k;
+    }
 }
 
 TEST_F(JournalledBoard, AStoppedRaceComesBackStoppedWithItsClockStill) {
