@@ -10,12 +10,14 @@
 #include "board/Unit5.h"
 #include "board/Unit6.h"
 #include "board/board_label.h"
+#include "board/protocol_menu.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/race_params.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
+#include "results/results_files.h"
 
 namespace {
 
@@ -156,6 +158,8 @@ void TForm1::build_controls() {
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    protocol_menu =
+        new board::ProtocolMenu(Button6, [this] { return protocol::protocol_file_name(race); });
 
     // The desktop's log-off or shut-down query is refused like every other close.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -334,7 +338,7 @@ void TForm1::confirm_finish() {
     confirmed.button6_on = false;
     apply_situation(confirmed);
     QString close_error;
-    if (protocol::write_protocol(race, &close_error) == protocol::WriteResult::close_failed) {
+    if (results::write_race_files(race, &close_error) == protocol::WriteResult::close_failed) {
         platform::show_message(close_error);
         return;
     }

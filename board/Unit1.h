@@ -22,6 +22,9 @@
 
 class TForm5;
 class TForm6;
+namespace board {
+class ProtocolMenu;
+}
 
 // The scoreboard: the main window, the only one open for the whole run. It
 // owns the race data, the hand-off to the UI thread and the three workers.
@@ -62,6 +65,7 @@ class TForm1 : public QWidget {
     QPushButton* Button6 = nullptr;
     QPushButton* Button7 = nullptr;
     QPushButton* Button8 = nullptr;
+    board::ProtocolMenu* protocol_menu = nullptr;  // Button6's right-click menu
 
     // Display operations, UI thread only.
     void ShowRacer(int32_t racer_no, const std::string& laps_text, const std::string& best_text,

@@ -27,15 +27,35 @@ QString protocol_file_name(const engine::RaceData& race) {
     return folder + "/" + QString::fromStdString(protocol_base_name(race));
 }
 
-WriteResult write_protocol(engine::RaceData& race, QString* close_error) {
+namespace {
+
+// The first file of the race that stands there already: the protocol, else a
+// companion. A folder of that name is no file to overwrite; creating the file
+// then fails and says so.
+bool stands_as_file(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString existing_file(const QString& path, const Companions* companions) {
+    if (stands_as_file(path)) return path;
+    if (companions == nullptr) return {};
+    const QString stem = path.chopped(QStringLiteral(".txt").size());
+    for (const QString& suffix : companions->suffixes) {
+        if (stands_as_file(stem + suffix)) return stem + suffix;
+    }
+    return {};
+}
+
+}  // namespace
+
+WriteResult write_protocol(engine::RaceData& race, QString* close_error, Companions* companions) {
     const QString path = protocol_file_name(race);
     const QString shown = QDir::toNativeSeparators(path);
 
-    // A folder of that name is no protocol to overwrite; creating the file
-    // then fails and says so.
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir() &&
-        !platform::ask_yes_no("File " + shown + " already exists. Overwrite?")) {
+    const QString existing = existing_file(path, companions);
+    if (!existing.isEmpty() && !platform::ask_yes_no("File " + QDir::toNativeSeparators(existing) +
+                                                     " already exists. Overwrite?")) {
         return WriteResult::declined;
     }
 
@@ -48,7 +68,8 @@ WriteResult write_protocol(engine::RaceData& race, QString* close_error) {
 
     // Every line is attempted even after a failed one: the file keeps what could
     // be written, and the failure is reported once.
-    for (const std::string& line : protocol_lines(protocol_snapshot(race))) file.write_line(line);
+    const ProtocolInput input = protocol_snapshot(race);
+    for (const std::string& line : protocol_lines(input)) file.write_line(line);
     const bool write_failed = file.write_failed();
     if (write_failed)
         platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
@@ -57,7 +78,12 @@ WriteResult write_protocol(engine::RaceData& race, QString* close_error) {
         if (close_error) *close_error = file.error_text();
         return WriteResult::close_failed;
     }
-    return write_failed ? WriteResult::write_failed : WriteResult::written;
+    if (write_failed) return WriteResult::write_failed;
+    if (companions) {
+        companions->protocol_path = path;
+        companions->input = input;
+    }
+    return WriteResult::written;
 }
 
 void Button6Click(const engine::RaceData& race) {
