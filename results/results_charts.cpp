@@ -27,7 +27,7 @@ constexpr std::array<Marker, 6> markers{Marker::circle,  Marker::square, Marker:
 constexpr int chart_width = 960;
 constexpr int chart_height = 440;
 // The plot area; the legend stands to its right.
-const QRectF plot(70, 40, 720, 330);
+const QRectF plot(70, 15, 720, 355);
 constexpr double legend_left = 815;
 constexpr double marker_radius = 3.5;
 // Past this many points a series marks only every n-th one, so the lines stay readable.
@@ -129,14 +129,6 @@ class Chart {
         p.rotate(-90);
         p.drawText(QPointF(0, 0), text.y_label);
         p.restore();
-        QFont bold = p.font();
-        bold.setBold(true);
-        bold.setPixelSize(15);
-        p.setFont(bold);
-        p.drawText(QPointF(plot.left(), 24), text.title);
-        bold.setBold(false);
-        bold.setPixelSize(13);
-        p.setFont(bold);
     }
 
     static void draw_marker(QPainter& p, QPointF c, Marker marker) {
@@ -198,7 +190,7 @@ class Chart {
     }
 
     static void draw_legend(QPainter& p, const std::vector<Series>& series) {
-        double y = plot.top() + 8;
+        double y = plot.top() + 10;
         for (const Series& s : series) {
             const SeriesStyle style = series_style(s.racer_no);
             set_line(p, style);
@@ -258,7 +250,7 @@ QByteArray lap_time_chart(const protocol::ProtocolInput& input) {
     bounds(series, lo, hi);
     // The laps begin at 1; the times keep a margin below the fastest.
     const Axis x = nice_axis(0, std::max(hi.x(), 2.0), true, 1);
-    const Axis y = nice_axis(lo.y() - (hi.y() - lo.y()) * 0.05, hi.y(), false);
+    const Axis y = nice_axis(std::max(0.0, lo.y() - (hi.y() - lo.y()) * 0.05), hi.y(), false);
     return Chart(x, y).draw(
         {QStringLiteral("Время кругов"), QStringLiteral("Круг"), QStringLiteral("Время круга, с")},
         series);

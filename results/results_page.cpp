@@ -28,6 +28,7 @@ th, td { border: 1px solid #000; padding: 0.15em 0.45em; }
 th { background: #e8e8e8; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 td.best { font-weight: bold; text-decoration: underline; }
+table.laps td { min-width: 3.2em; }
 .wide { overflow-x: auto; }
 figure { margin: 0.5em 0; break-inside: avoid; }
 figure svg { width: 100%; height: auto; }
@@ -82,7 +83,7 @@ void add_standings(QString& out, const protocol::ProtocolInput& in) {
                cell(std::to_string(r.laps)) + cell(any ? seconds_text(r.best_lap_ms, ',') : "—") +
                cell(any ? std::to_string(r.best_lap_no) : "—") +
                cell(seconds_text(r.finish_ms, ',')) +
-               cell(race_time_text(crossings_from_start(r).back())) + "</tr>\n";
+               cell(any ? race_time_text(crossings_from_start(r).back()) : "—") + "</tr>\n";
     }
     out += "</tbody>\n</table></div>\n";
 }
@@ -106,7 +107,7 @@ void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k) {
         return;
     }
     out += "<div class=\"wide\"><table class=\"laps\">\n<thead><tr><th>Круги</th>";
-    for (int32_t c = 1; c <= laps_per_row; ++c) out += QStringLiteral("<th>+%1</th>").arg(c);
+    for (int32_t c = 1; c <= laps_per_row; ++c) out += QStringLiteral("<th>%1</th>").arg(c);
     out += "</tr></thead>\n<tbody>\n";
     for (int32_t first = 1; first <= laps; first += laps_per_row) {
         out += QStringLiteral("<tr><th>%1–%2</th>").arg(first).arg(first + laps_per_row - 1);

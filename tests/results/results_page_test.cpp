@@ -186,15 +186,16 @@ TEST_P(ResultsPage, StandingsAndLapTablesHoldTheProtocolsNumbers) {
         const auto finish = reading::protocol_hundredths(p.finish);
         EXPECT_EQ(reading::result_hundredths(row[5]),
                   finish ? *finish : input_.racers[k].finish_ms / 10);
+        if (p.laps == 0) {
+            EXPECT_EQ(row[3], "—");
+            EXPECT_EQ(row[6], "—");
+            continue;
+        }
         int64_t total_ms = 0;
         for (int i = 1; i <= input_.racers[k].laps; ++i) total_ms += input_.racers[k].lap_ms[i];
         const QStringList m_s = row[6].split(':');
         ASSERT_EQ(m_s.size(), 2);
         EXPECT_EQ(m_s[0].toLongLong() * 6000 + reading::result_hundredths(m_s[1]), total_ms / 10);
-        if (p.laps == 0) {
-            EXPECT_EQ(row[3], "—");
-            continue;
-        }
         EXPECT_EQ(row[4].toInt(), p.best_no);
         const auto best = reading::protocol_hundredths(p.best);
         EXPECT_EQ(reading::result_hundredths(row[3]),
