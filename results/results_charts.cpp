@@ -27,9 +27,9 @@ constexpr std::array<Marker, 6> markers{Marker::circle,  Marker::square, Marker:
 constexpr int chart_width = 960;
 constexpr int chart_height = 440;
 // The plot area; the legend stands to its right.
-const QRectF plot(70, 15, 720, 355);
+const QRectF plot(75, 15, 715, 350);
 constexpr double legend_left = 815;
-constexpr double marker_radius = 3.5;
+constexpr double marker_radius = 4;
 // Past this many points a series marks only every n-th one, so the lines stay readable.
 constexpr int marked_points = 30;
 
@@ -85,7 +85,7 @@ class Chart {
         QPainter p(&svg);
         p.setRenderHint(QPainter::Antialiasing);
         QFont font(QStringLiteral("sans-serif"));
-        font.setPixelSize(13);
+        font.setPixelSize(16);
         p.setFont(font);
         draw_axes(p, text);
         // The axes take in every point, so nothing needs clipping.
@@ -107,7 +107,7 @@ class Chart {
             p.setPen(ink);
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 5));
             const QString label = number_text(v, x_.step);
-            p.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2, plot.bottom() + 20),
+            p.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2, plot.bottom() + 22),
                        label);
         }
         for (double v = y_.lo; v <= y_.hi + y_.step / 2; v += y_.step) {
@@ -117,12 +117,12 @@ class Chart {
             p.setPen(ink);
             p.drawLine(QPointF(plot.left() - 5, y), QPointF(plot.left(), y));
             const QString label = number_text(v, y_.step);
-            p.drawText(QPointF(plot.left() - 9 - metrics.horizontalAdvance(label), y + 4), label);
+            p.drawText(QPointF(plot.left() - 9 - metrics.horizontalAdvance(label), y + 5), label);
         }
         p.setPen(ink);
         p.drawRect(plot);
         p.drawText(QPointF(plot.center().x() - metrics.horizontalAdvance(text.x_label) / 2,
-                           plot.bottom() + 42),
+                           plot.bottom() + 46),
                    text.x_label);
         p.save();
         p.translate(18, plot.center().y() + metrics.horizontalAdvance(text.y_label) / 2);
@@ -200,7 +200,7 @@ class Chart {
             p.setPen(Qt::black);
             p.drawText(QPointF(legend_left + 50, y + 5),
                        QStringLiteral("Гонщик %1").arg(s.racer_no));
-            y += 26;
+            y += 28;
         }
     }
 
