@@ -139,6 +139,10 @@ cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
 [ ${#as_operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
 beside=$(run_race "$copy/ecoboard" "$copy")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
-[ "$(find "$documents" -type f | wc -l)" -eq 1 ] || fail "the copy wrote into the documents too"
+# The installed run's protocol, results page and table, and nothing of the copy.
+[ "$(find "$documents" -type f | wc -l)" -eq 3 ] || fail "the copy wrote into the documents too"
+for suffix in html csv; do
+  [ -s "${protocol%.txt}.$suffix" ] || fail "no results .$suffix beside the installed program's protocol"
+done
 echo "copy in a writable folder: $beside"
 echo "install e2e: passed"
