@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "board/Unit1.h"
 #include "board/Unit5.h"
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
     auto* Form5 = new TForm5;
     Form1->set_dialogs(Form6, Form5);
     Form1->show();
+    // Asked once the scoreboard is on the screen, from the event loop.
+    QTimer::singleShot(0, Form1, [Form1] { Form1->race_journal->offer_restore(*Form1); });
 
     const int result = QApplication::exec();
 

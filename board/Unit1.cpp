@@ -10,6 +10,7 @@
 #include "board/Unit5.h"
 #include "board/Unit6.h"
 #include "board/board_label.h"
+#include "board/click_guard.h"
 #include "board/protocol_menu.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
@@ -158,8 +159,7 @@ void TForm1::build_controls() {
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    protocol_menu =
-        new board::ProtocolMenu(Button6, [this] { return protocol::protocol_file_name(race); });
+    protocol_menu = new board::ProtocolMenu(Button6, [this] { return protocol_outcome.path; });
 
     // The desktop's log-off or shut-down query is refused like every other close.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -181,6 +181,7 @@ void TForm1::FormCreate() {
     race.race_state.store(engine::RaceState::race_aborted);
     Label3->hide();
 
+    race_journal = std::make_unique<BoardJournal>(race);
     // The workers read race_state and wait on their signals from their first
     // instant, so both exist before this point.
     lap_worker = platform::create_running<engine::TUpdate_Thread>(
@@ -279,9 +280,11 @@ void TForm1::ResetForm() {
 
 void TForm1::apply_situation(const board::ButtonSituation& situation) {
     race.button2_action.store(situation.button2_action);
-    Button2->setText(QString::fromUtf8(board::button2_caption(situation.button2_action)));
+    board::set_command_caption(Button2,
+                               QString::fromUtf8(board::button2_caption(situation.button2_action)));
     race.button3_action.store(situation.button3_action);
-    Button3->setText(QString::fromUtf8(board::button3_caption(situation.button3_action)));
+    board::set_command_caption(Button3,
+                               QString::fromUtf8(board::button3_caption(situation.button3_action)));
     Button8->setText(QString::fromUtf8(situation.button8_caption));
     Button2->setEnabled(situation.button2_on);
     Button3->setEnabled(situation.button3_on);
@@ -337,11 +340,9 @@ void TForm1::confirm_finish() {
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     apply_situation(confirmed);
-    QString close_error;
-    if (results::write_race_files(race, &close_error) == protocol::WriteResult::close_failed) {
-        platform::show_message(close_error);
-        return;
-    }
+    protocol_outcome = results::write_race_files(race);
+    race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
+    if (protocol_outcome.result == protocol::WriteResult::close_failed) return;
     Button6->setEnabled(true);
 }
 
@@ -372,7 +373,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button6Click() {
-    protocol::Button6Click(race);
+    protocol::Button6Click(protocol_outcome.path);
 }
 
 void TForm1::Button7Click() {

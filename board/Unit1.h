@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/edge_snap.h"
+#include "board/race_journal.h"
 #include "board/scaling.h"
 #include "board/situations.h"
 #include "engine/clock_thread.h"
@@ -19,6 +20,7 @@
 #include "engine/update_thread.h"
 #include "platform/qt/keyboard_hook.h"
 #include "platform/qt/qt_dispatcher.h"
+#include "protocol/protocol_file.h"
 
 class TForm5;
 class TForm6;
@@ -41,6 +43,8 @@ class TForm1 : public QWidget {
     void shutdown_workers();
 
     engine::RaceData race;
+    // Where the protocol of the last confirmed race went; the Protocol button opens it.
+    protocol::WriteOutcome protocol_outcome;
 
     struct RacerPanel {
         QLabel* number = nullptr;
@@ -73,6 +77,7 @@ class TForm1 : public QWidget {
     void ShowPlaces(const engine::PlaceTexts& place_texts);
     void ShowClock(const std::string& minutes_text, const std::string& seconds_text);
     void ResetForm();
+    void apply_situation(const board::ButtonSituation& situation);
 
     // Race transitions.
     void start_event();
@@ -94,6 +99,9 @@ class TForm1 : public QWidget {
     // lets a measurement see the end of a crossing's road.
     std::function<void(int32_t racer_no)> racer_shown_probe;
 
+    // Created before the workers, which post to it, and stopped after them.
+    std::unique_ptr<BoardJournal> race_journal;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -104,7 +112,6 @@ class TForm1 : public QWidget {
     void FormCreate();
     void FormDestroy();
     void FormKeyPress(const QString& key);
-    void apply_situation(const board::ButtonSituation& situation);
     void anchor_buttons();
 
     platform::QtDispatcher dispatcher;

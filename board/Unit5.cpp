@@ -5,6 +5,7 @@
 
 #include "board/contact_address.h"
 #include "board/dialog_window.h"
+#include "board/paste_guard.h"
 
 const char* const contact_address = ECOBOARD_CONTACT_ADDRESS;
 
@@ -31,7 +32,7 @@ TForm5::TForm5(QWidget* parent)
     Label3 = make_label(this, "Label3", 112, 48);
     Label4 = make_label(this, "Label4", 48, 76);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new board::PasteSafePlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(18, 96, 327, 177);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

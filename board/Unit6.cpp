@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/dialog_window.h"
+#include "board/paste_guard.h"
 
 using dialog_window::make_label;
 using dialog_window::utf8;
@@ -22,6 +23,7 @@ QComboBox* make_list(QWidget* parent, const char* name, int left, int top) {
     list->setGeometry(left, top, 161, 21);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
+    board::guard_paste(list->lineEdit());
     list->setMaxVisibleItems(list_rows);
     // Inline completion would turn a few typed letters into an item the
     // operator never chose.
@@ -77,6 +79,7 @@ TForm6::TForm6(QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setGeometry(112, 128, 121, 21);
+    board::guard_paste(Edit1);
     const QFont button_font = dialog_window::sans_serif(13);
     Button1 = make_button(this, "Button1", QRect(48, 160, 105, 33), button_font);
     Button2 = make_button(this, "Button2", QRect(200, 159, 105, 33), button_font);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/race_events.h"
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
 
@@ -84,7 +85,16 @@ struct RaceData {
     // Set by the start (a restart too), after race_state, and by the shutdown:
     // the clock worker sleeps on it while no race runs.
     platform::AutoResetSignal clock_event;
+
+    // The race journal, when one is kept; set before the workers start.
+    RaceEventSink* event_sink = nullptr;
+    std::atomic<uint32_t> event_seq{0};
 };
+
+// Hands an event to the sink, if any; never under racers_lock.
+inline void post_event(RaceData& race, const RaceEvent& event) {
+    if (race.event_sink != nullptr) race.event_sink->post(event);
+}
 
 // Clears all 15 records to their reset values (every racer closed), under racers_lock.
 void reset_records(RaceData& race);

@@ -24,6 +24,19 @@ int32_t count_lap(TRacer& racer) {
     return d;
 }
 
+RaceEvent counted_lap_event(RaceData& race, int32_t k) {
+    TRacer& racer = race.racers[k];
+    RaceEvent event;
+    event.kind = racer.closed ? RaceEventKind::close : RaceEventKind::lap;
+    event.racer = k;
+    event.moment_ms = racer.last_pass_ms;
+    event.lap_ms = count_lap(racer);
+    event.lap = racer.laps;
+    event.finish_ms = racer.finish_ms;
+    event.seq = race.event_seq.fetch_add(1);
+    return event;
+}
+
 TUpdate_Thread::TUpdate_Thread(RaceData& race, platform::Dispatcher& ui, ShowRacerFn show_racer)
     : TThread(ui, "lap worker"), race_(race), show_racer_(std::move(show_racer)) {}
 
@@ -44,6 +57,8 @@ void TUpdate_Thread::Execute() {
 void TUpdate_Thread::scan() {
     const int32_t n = std::clamp(race_.racer_count.load(), 0, racer_slots);
     for (int32_t k = 1; k <= n; ++k) {
+        RaceEvent counted;
+        bool was_counted = false;
         {
             std::lock_guard lock(race_.racers_lock);
             TRacer& racer = race_.racers[k];
@@ -52,7 +67,10 @@ void TUpdate_Thread::scan() {
             const bool confirmed = race_.race_state.load() == RaceState::race_finished_confirmed;
             // A confirmation only asks for the final display; the lap counted
             // here is a crossing accepted before it, in whatever state.
-            if (racer.uncounted) count_lap(racer);
+            if (racer.uncounted) {
+                counted = counted_lap_event(race_, k);
+                was_counted = true;
+            }
             // The record's last lap: a closing crossing after the 120th lap is
             // not stored, so the label does not show its duration either.
             const int32_t last_ms = racer.laps > 0 ? racer.lap_ms[racer.laps] : 0;
@@ -62,6 +80,7 @@ void TUpdate_Thread::scan() {
             racer_no = k;
             generation = race_.records_generation.load();
         }
+        if (was_counted) post_event(race_, counted);
         race_.places_event.set();
         Synchronize([this] { ShowRacer(); });
     }

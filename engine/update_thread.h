@@ -43,4 +43,8 @@ class TUpdate_Thread : public platform::TThread {
 // nothing counted; returns the lap's duration either way.
 int32_t count_lap(TRacer& racer);
 
+// Counts racer k's uncounted crossing and returns its journal event: a lap,
+// or the closing crossing of a racer already closed (caller holds racers_lock).
+RaceEvent counted_lap_event(RaceData& race, int32_t k);
+
 }  // namespace engine

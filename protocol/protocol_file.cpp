@@ -16,6 +16,72 @@ QString& test_folder() {
     return folder;
 }
 
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A folder of that name is no file to overwrite; creating the file then fails and says so.
+bool stands_as_file(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString stem_of(const QString& path) {
+    return path.endsWith(".txt") ? path.chopped(4) : path;
+}
+
+// The first file of the race that stands there already: the protocol, else a companion.
+QString existing_file(const QString& path, const QStringList& companions) {
+    if (stands_as_file(path)) return path;
+    for (const QString& suffix : companions) {
+        if (stands_as_file(stem_of(path) + suffix)) return stem_of(path) + suffix;
+    }
+    return {};
+}
+
+// One attempt at the file: the question before an overwrite, the writing and
+// the message of a failure.
+WriteOutcome write_once(const ProtocolInput& input, const QString& name,
+                        const QStringList& companions) {
+    WriteOutcome outcome;
+    outcome.path = name;
+    const QString existing = existing_file(name, companions);
+    const bool kept_earlier =
+        !existing.isEmpty() && !platform::ask_yes_no("File " + QDir::toNativeSeparators(existing) +
+                                                     " already exists. Overwrite?");
+    if (kept_earlier) outcome.path = next_free_name(name, companions);
+    const QString shown = QDir::toNativeSeparators(outcome.path);
+
+    platform::TextFile1251 file;
+    if (!file.create(outcome.path)) {
+        platform::show_message("Could not write the race protocol file " + shown +
+                               " . Some error has occured");
+        return outcome;
+    }
+    // Every line is attempted even after a failed one; the failure is reported once.
+    for (const std::string& line : protocol_lines(input)) file.write_line(line);
+    if (file.write_failed()) {
+        file.discard();
+        platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
+        outcome.result = WriteResult::write_failed;
+        return outcome;
+    }
+    if (!file.close()) {
+        outcome.result = WriteResult::close_failed;
+        outcome.close_error = file.error_text();
+        platform::show_message(outcome.close_error);
+        return outcome;
+    }
+    outcome.result = WriteResult::written;
+    if (kept_earlier) {
+        platform::show_message("Файл " + QDir::toNativeSeparators(existing) +
+                               " оставлен без изменений. Протокол этой гонки записан в файл " +
+                               shown);
+    }
+    return outcome;
+}
+
 }  // namespace
 
 void set_protocol_folder_for_tests(const QString& folder) {
@@ -27,67 +93,31 @@ QString protocol_file_name(const engine::RaceData& race) {
     return folder + "/" + QString::fromStdString(protocol_base_name(race));
 }
 
-namespace {
-
-// The first file of the race that stands there already: the protocol, else a
-// companion. A folder of that name is no file to overwrite; creating the file
-// then fails and says so.
-bool stands_as_file(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+QString next_free_name(const QString& path, const QStringList& companions) {
+    for (int n = 2;; ++n) {
+        const QString stem = stem_of(path) + " (" + QString::number(n) + ")";
+        bool free = !taken(stem + ".txt");
+        for (const QString& suffix : companions) free = free && !taken(stem + suffix);
+        if (free) return stem + ".txt";
+    }
 }
 
-QString existing_file(const QString& path, const Companions* companions) {
-    if (stands_as_file(path)) return path;
-    if (companions == nullptr) return {};
-    const QString stem = path.chopped(QStringLiteral(".txt").size());
-    for (const QString& suffix : companions->suffixes) {
-        if (stands_as_file(stem + suffix)) return stem + suffix;
-    }
-    return {};
-}
-
-}  // namespace
-
-WriteResult write_protocol(engine::RaceData& race, QString* close_error, Companions* companions) {
-    const QString path = protocol_file_name(race);
-    const QString shown = QDir::toNativeSeparators(path);
-
-    const QString existing = existing_file(path, companions);
-    if (!existing.isEmpty() && !platform::ask_yes_no("File " + QDir::toNativeSeparators(existing) +
-                                                     " already exists. Overwrite?")) {
-        return WriteResult::declined;
-    }
-
-    platform::TextFile1251 file;
-    if (!file.create(path)) {
-        platform::show_message("Could not write the race protocol file " + shown +
-                               " . Some error has occured");
-        return WriteResult::create_failed;
-    }
-
-    // Every line is attempted even after a failed one: the file keeps what could
-    // be written, and the failure is reported once.
+WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companions) {
+    // The results are final: every attempt writes the same ones.
     const ProtocolInput input = protocol_snapshot(race);
-    for (const std::string& line : protocol_lines(input)) file.write_line(line);
-    const bool write_failed = file.write_failed();
-    if (write_failed)
-        platform::show_message("Невозможно записать протокол.Произошла какая-то ошибка");
-
-    if (!file.close()) {
-        if (close_error) *close_error = file.error_text();
-        return WriteResult::close_failed;
+    const QString name = protocol_file_name(race);
+    for (;;) {
+        WriteOutcome outcome = write_once(input, name, companions);
+        if (outcome.written() ||
+            !platform::ask_yes_no("Протокол не записан. Попробовать записать его ещё раз?")) {
+            outcome.input = input;
+            return outcome;
+        }
     }
-    if (write_failed) return WriteResult::write_failed;
-    if (companions) {
-        companions->protocol_path = path;
-        companions->input = input;
-    }
-    return WriteResult::written;
 }
 
-void Button6Click(const engine::RaceData& race) {
-    platform::open_with_viewer(protocol_file_name(race));
+void Button6Click(const QString& path) {
+    if (!path.isEmpty()) platform::open_with_viewer(path);
 }
 
 }  // namespace protocol

@@ -8,26 +8,36 @@
 
 namespace protocol {
 
-enum class WriteResult { written, declined, create_failed, write_failed, close_failed };
+enum class WriteResult { written, create_failed, write_failed, close_failed };
 
-// Files written beside the protocol under its base name. The overwrite
-// question covers them too; the path and the snapshot are filled in only when
-// the protocol itself was written in full.
-struct Companions {
-    QStringList suffixes;  // ".html", ...
-    QString protocol_path;
+// What became of a confirmed race's protocol.
+struct WriteOutcome {
+    WriteResult result = WriteResult::create_failed;
+    // The file the protocol went into, or was to go into at the last attempt:
+    // the race's own name, or the next free name beside it when the operator
+    // kept an earlier file of that name.
+    QString path;
+    // The system's words for a failed close (close_failed only).
+    QString close_error;
+    // The snapshot the protocol was written from, for what is written beside it.
     ProtocolInput input;
+    bool written() const { return result == WriteResult::written; }
 };
 
 // Full path in the protocol folder (or the test folder, when set).
 QString protocol_file_name(const engine::RaceData& race);
-// Writes the protocol of the confirmed race, asking before it overwrites and
-// reporting failures in message boxes, except a failed close, which it leaves
-// to the caller (close_failed, with the error text in *close_error).
-WriteResult write_protocol(engine::RaceData& race, QString* close_error = nullptr,
-                           Companions* companions = nullptr);
+// "<name> (n).txt" for the smallest n from 2 for which neither that file nor
+// one with any of the companion suffixes (".html", ...) exists yet.
+QString next_free_name(const QString& path, const QStringList& companions = {});
+
+// Writes the protocol of the confirmed race, asking before it overwrites it or
+// a companion file of its name, and reporting every failure in a message box.
+// After "No" to the overwrite the earlier files stay and the protocol goes
+// under the next free name. After a failure the operator may try again with
+// the same results, as often as needed.
+WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companions = {});
 // The Protocol button: opens the file with the desktop's viewer.
-void Button6Click(const engine::RaceData& race);
+void Button6Click(const QString& path);
 
 // Test seam: the folder protocols go into instead of the protocol folder; empty resets.
 void set_protocol_folder_for_tests(const QString& folder);

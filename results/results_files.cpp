@@ -51,12 +51,9 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
     return failed;
 }
 
-protocol::WriteResult write_race_files(engine::RaceData& race, QString* close_error) {
-    protocol::Companions companions{results_suffixes(), {}, {}};
-    const protocol::WriteResult outcome = protocol::write_protocol(race, close_error, &companions);
-    if (outcome == protocol::WriteResult::written) {
-        write_results(companions.input, companions.protocol_path);
-    }
+protocol::WriteOutcome write_race_files(engine::RaceData& race) {
+    protocol::WriteOutcome outcome = protocol::write_protocol(race, results_suffixes());
+    if (outcome.written()) write_results(outcome.input, outcome.path);
     return outcome;
 }
 

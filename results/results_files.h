@@ -21,8 +21,9 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
 
 // The confirmation's files: the protocol first, then, only when it was written
 // in full, the page and the table from the same snapshot. The overwrite
-// question covers all three. The protocol's outcome is returned unchanged,
-// whatever became of the results.
-protocol::WriteResult write_race_files(engine::RaceData& race, QString* close_error);
+// question covers all three, and after its "No" all three go under the next
+// free name. The protocol's outcome is returned unchanged, whatever became of
+// the results.
+protocol::WriteOutcome write_race_files(engine::RaceData& race);
 
 }  // namespace results

@@ -5,7 +5,7 @@ set -euo pipefail
 
 program_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps

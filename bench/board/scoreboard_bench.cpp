@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
 #include "platform/qt/qt_dispatcher.h"
+#include "protocol/protocol_file.h"
 
 namespace {
 
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     install_font_substitutions();
+    // The races' journals go into a folder of their own, not beside the benchmark.
+    QTemporaryDir journals;
+    protocol::set_protocol_folder_for_tests(journals.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

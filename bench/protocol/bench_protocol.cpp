@@ -56,7 +56,7 @@ struct Setting {
 void BM_write_protocol(benchmark::State& state) {
     Setting s;
     for (auto _ : state) {
-        if (protocol::write_protocol(s.race) != protocol::WriteResult::written) {
+        if (!protocol::write_protocol(s.race).written()) {
             state.SkipWithError("the protocol was not written");
             break;
         }
@@ -68,7 +68,7 @@ BENCHMARK(BM_write_protocol);
 
 void BM_plain_write_same_bytes(benchmark::State& state) {
     Setting s;
-    if (protocol::write_protocol(s.race) != protocol::WriteResult::written) {
+    if (!protocol::write_protocol(s.race).written()) {
         state.SkipWithError("the protocol was not written");
         return;
     }

@@ -69,6 +69,12 @@ int32_t ms_since(int32_t from, int32_t to) {
     return wrap_day(static_cast<int64_t>(to) - from);
 }
 
+int64_t utc_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 LocalDateTime local_datetime() {
     const std::time_t secs = std::time(nullptr);
     std::tm tm{};

@@ -24,6 +24,9 @@ struct LocalDateTime {
     int second = 0;
 };
 
+// The wall clock in UTC, ms since 1970 (the real clock, also while a test clock is set).
+int64_t utc_ms();
+
 // The local calendar date and time (the real clock, also while a test clock is set).
 LocalDateTime local_datetime();
 

@@ -3,64 +3,58 @@
 #include <QByteArray>
 
 namespace platform {
-namespace {
-
-// The code page's own converter writes "?" for a character it lacks, while
-// ICU writes its substitution control character without reporting an error;
-// text showing that byte is redone one character at a time.
-QByteArray encode_1251(QStringEncoder& encoder, QStringView text) {
-    constexpr char substitute = '\x1A';
-    QByteArray bytes = encoder.encode(text);
-    if (!bytes.contains(substitute)) return bytes;
-    bytes.clear();
-    for (qsizetype i = 0; i < text.size();) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const QStringView one = text.mid(i, pair ? 2 : 1);
-        const QByteArray encoded = encoder.encode(one);
-        const bool lacking = encoded == QByteArrayView(&substitute, 1) && one != u"\x1A";
-        bytes.append(lacking ? QByteArray("?") : encoded);
-        i += one.size();
-    }
-    return bytes;
-}
-
-}  // namespace
 
 bool TextFile1251::create(const QString& path) {
-    if (file_.isOpen()) file_.close();
+    discard();
     write_failed_ = false;
     error_text_.clear();
     file_.setFileName(path);
-    if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-    note_error();
+    if (file_.open(QIODevice::WriteOnly)) return true;
+    note_error(file_.errorString());
     return false;
 }
 
 void TextFile1251::write_line(std::string_view utf8) {
-    QByteArray bytes =
-        encode_1251(encoder_, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (!encoder_.valid()) {
+        write_failed_ = true;
+        note_error(QStringLiteral("No Windows-1251 converter"));
+        return;
+    }
+    QByteArray bytes = encoder_.encode(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     bytes.append("\r\n", 2);
     if (!file_.isOpen() || file_.write(bytes) != bytes.size()) {
         write_failed_ = true;
-        note_error();
+        note_error(file_.isOpen() ? file_.errorString() : QStringLiteral("File is not open"));
     }
 }
 
 bool TextFile1251::close() {
     if (!file_.isOpen()) return true;
-    // QFile::close() flushes and keeps the error of a failed flush or close.
-    file_.close();
-    if (file_.error() == QFileDevice::NoError) return true;
-    note_error();
+    if (write_failed_) {
+        discard();
+        return false;
+    }
+    // The commit of this Qt drops the error of flushing its buffer and would
+    // put a cut file in place: the buffer is flushed first.
+    if (!file_.flush()) {
+        note_error(file_.errorString());
+        discard();
+        return false;
+    }
+    // Closes and renames; on a failure the temporary file is removed.
+    if (file_.commit()) return true;
+    note_error(file_.errorString());
     return false;
 }
 
-void TextFile1251::note_error() {
-    if (!error_text_.isEmpty()) return;
-    error_text_ = file_.isOpen() || file_.error() != QFileDevice::NoError
-                      ? file_.errorString()
-                      : QStringLiteral("File is not open");
+void TextFile1251::discard() {
+    if (!file_.isOpen()) return;
+    file_.cancelWriting();
+    file_.commit();
+}
+
+void TextFile1251::note_error(const QString& text) {
+    if (error_text_.isEmpty()) error_text_ = text;
 }
 
 }  // namespace platform

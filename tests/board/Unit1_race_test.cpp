@@ -14,6 +14,7 @@
 #include "engine/crossing_input.h"
 #include "protocol/protocol_file.h"
 #include "tests/board/scoreboard_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace scoreboard_test {
 namespace {
@@ -501,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedKey,
                                                        false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class ProtocolOutcome { written, declined, create_failed, close_failed };
+enum class ProtocolOutcome { written, kept_earlier, create_failed, close_failed, retried };
 
 struct ProtocolRow {
     const char* name;
@@ -517,10 +518,12 @@ TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
     const ProtocolRow& row = GetParam();
     drive_to(Situation::finished);
     const QString path = protocol::protocol_file_name(form->race);
+    const QString beside = protocol::next_free_name(path);
+    std::unique_ptr<test_support::SmallDisk> disk;
     switch (row.outcome) {
         case ProtocolOutcome::written:
             break;
-        case ProtocolOutcome::declined: {
+        case ProtocolOutcome::kept_earlier: {
             QFile earlier(path);
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write("earlier");
@@ -529,12 +532,26 @@ TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
             break;
         }
         case ProtocolOutcome::create_failed:
+        case ProtocolOutcome::retried:
             ASSERT_TRUE(QDir().mkpath(path));  // a folder where the file should go
             break;
-        case ProtocolOutcome::close_failed:
-            // Writes are buffered, so a full device fails at the close.
-            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+        case ProtocolOutcome::close_failed: {
+            // A full disk: the short protocol stays in the buffer until the close.
+            const QString small = folder.filePath(QStringLiteral("small"));
+            disk = std::make_unique<test_support::SmallDisk>(small, 64);
+            if (!disk->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk->why();
+            ASSERT_TRUE(disk->fill());
+            protocol::set_protocol_folder_for_tests(small);
             break;
+        }
+    }
+    if (row.outcome == ProtocolOutcome::retried) {
+        retry_answer = true;
+        responder.on_question = [this, path](const QString& text) {
+            questions.push_back(text);
+            QDir(path).removeRecursively();  // the operator clears the way
+            return retry_answer;
+        };
     }
 
     form->Button2->click();
@@ -546,21 +563,34 @@ TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
         case ProtocolOutcome::written:
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(protocol_lines().at(1), QString(61, u'='));
+            EXPECT_EQ(form->protocol_outcome.path, path);
             break;
-        case ProtocolOutcome::declined: {
+        case ProtocolOutcome::kept_earlier: {
             ASSERT_EQ(questions.size(), 1u);
             QFile earlier(path);
             ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
             EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+            EXPECT_EQ(form->protocol_outcome.path, beside);
+            EXPECT_TRUE(QFileInfo(beside).isFile());
+            ASSERT_EQ(messages.size(), 1u) << "the operator is told where the protocol went";
+            EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(beside)));
             break;
         }
         case ProtocolOutcome::create_failed:
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_TRUE(messages[0].contains(path));
+            ASSERT_EQ(questions.size(), 1u) << "the retry question";
             break;
         case ProtocolOutcome::close_failed:
             ASSERT_EQ(messages.size(), 1u) << "the close error is shown once";
             EXPECT_FALSE(messages[0].isEmpty());
+            ASSERT_EQ(questions.size(), 1u) << "the retry question";
+            break;
+        case ProtocolOutcome::retried:
+            EXPECT_EQ(messages.size(), 1u);
+            EXPECT_EQ(questions.size(), 1u);
+            EXPECT_EQ(protocol_lines().at(1), QString(61, u'='));
+            EXPECT_TRUE(form->protocol_outcome.written());
             break;
     }
 }
@@ -568,10 +598,27 @@ TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ConfirmWritesTheProtocol,
     ::testing::Values(ProtocolRow{"written", ProtocolOutcome::written, true},
-                      ProtocolRow{"declined", ProtocolOutcome::declined, true},
+                      ProtocolRow{"kept_earlier", ProtocolOutcome::kept_earlier, true},
                       ProtocolRow{"create_failed", ProtocolOutcome::create_failed, true},
-                      ProtocolRow{"close_failed", ProtocolOutcome::close_failed, false}),
+                      ProtocolRow{"close_failed", ProtocolOutcome::close_failed, false},
+                      ProtocolRow{"retried", ProtocolOutcome::retried, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreboardTest, ProtocolButtonOpensTheFileTheConfirmationWrote) {
+    drive_to(Situation::finished);
+    const QString path = protocol::protocol_file_name(form->race);
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    }
+    const QString beside = protocol::next_free_name(path);
+    overwrite_answer = false;
+    form->Button2->click();
+    std::vector<QString> opened;
+    responder.on_open = [&opened](const QString& file) { opened.push_back(file); };
+    form->Button6->click();
+    EXPECT_EQ(opened, std::vector<QString>{beside});
+}
 
 TEST_F(ScoreboardTest, ExitEndsTheMessageLoopThoughEveryCloseIsRefused) {
     QTimer::singleShot(0, form->Button4, &QPushButton::click);

@@ -84,6 +84,7 @@ void ScoreboardTest::SetUp() {
     responder.on_message = [this](const QString& text) { messages.push_back(text); };
     responder.on_question = [this](const QString& text) {
         questions.push_back(text);
+        if (text.startsWith(QString::fromUtf8("Протокол не записан"))) return retry_answer;
         return overwrite_answer;
     };
     platform::set_message_responder(&responder);

@@ -90,6 +90,7 @@ class ScoreboardTest : public ::testing::Test {
     std::vector<QString> messages;
     std::vector<QString> questions;
     bool overwrite_answer = true;
+    bool retry_answer = false;  // to "try the protocol again?"
 
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm6> form6;

@@ -10,18 +10,16 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
+#include <deque>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "golden_race.h"
+#include "platform/qt/encoder_1251.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_text.h"
-
-#ifdef __linux__
-#include <sys/mount.h>
-#endif
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -32,9 +30,11 @@ auto operator<<(std::ostream& os, const Case& c) -> decltype((void)c.name, os) {
 }
 
 using protocol::WriteResult;
+using test_support::SmallDisk;
 
 const QString golden_name = "Eco-expert Race1 Group2 05-07-2007 14-30.txt";
 const QString write_error = "Невозможно записать протокол.Произошла какая-то ошибка";
+const QString retry_question = "Протокол не записан. Попробовать записать его ещё раз?";
 
 QByteArray read_all(const QString& path) {
     QFile f(path);
@@ -72,6 +72,8 @@ QByteArray expected_bytes(engine::RaceData& race) {
 }
 
 // Writes into a temporary folder and records every box instead of showing it.
+// The overwrite question gets `overwrite_`; each retry question takes the next
+// of `retries_` (No once they are used up) after running `before_retry_`.
 class ProtocolFile : public testing::Test {
   protected:
     void SetUp() override {
@@ -81,7 +83,12 @@ class ProtocolFile : public testing::Test {
         responder_.on_message = [this](const QString& text) { messages_ << text; };
         responder_.on_question = [this](const QString& text) {
             questions_ << text;
-            return answer_;
+            if (text != retry_question) return overwrite_;
+            if (retries_.empty()) return false;
+            if (before_retry_) before_retry_();
+            const bool answer = retries_.front();
+            retries_.pop_front();
+            return answer;
         };
         responder_.on_open = [this](const QString& path) { opened_ << path; };
         platform::set_message_responder(&responder_);
@@ -90,20 +97,27 @@ class ProtocolFile : public testing::Test {
     void TearDown() override {
         platform::set_message_responder(nullptr);
         protocol::set_protocol_folder_for_tests({});
+        platform::set_missing_converters_for_tests(false, false);
     }
 
     void use_folder(const QString& folder) {
         folder_ = folder;
         protocol::set_protocol_folder_for_tests(folder);
     }
-    QString path() const { return folder_ + "/" + golden_name; }
-    QString shown() const { return QDir::toNativeSeparators(path()); }
+    QString path(const QString& name = golden_name) const { return folder_ + "/" + name; }
+    QString shown(const QString& name = golden_name) const {
+        return QDir::toNativeSeparators(path(name));
+    }
+    QString overwrite_question() const { return "File " + shown() + " already exists. Overwrite?"; }
+    QStringList files() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir dir_;
     QString folder_;
     engine::RaceData race_;
     platform::MessageResponder responder_;
-    bool answer_ = true;
+    bool overwrite_ = true;
+    std::deque<bool> retries_;
+    std::function<void()> before_retry_;
     QStringList messages_, questions_, opened_;
 };
 
@@ -115,149 +129,212 @@ TEST_F(ProtocolFile, NameIsTheFolderAndTheBaseName) {
 }
 
 TEST_F(ProtocolFile, WritesTheExampleByteForByte) {
-    EXPECT_EQ(protocol::write_protocol(race_), WriteResult::written);
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::written);
+    EXPECT_EQ(outcome.path, path());
     EXPECT_EQ(read_all(path()), golden::file_bytes());
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
     EXPECT_TRUE(questions_.isEmpty()) << "no file stood there, nothing to ask";
+    EXPECT_EQ(files(), QStringList{golden_name}) << "no temporary file is left";
 }
 
-struct OverwriteCase {
-    const char* name;
-    bool answer;
-    WriteResult result;
-    bool replaced;
-};
-
-class ProtocolOverwrite : public ProtocolFile, public testing::WithParamInterface<OverwriteCase> {};
-
-TEST_P(ProtocolOverwrite, AsksBeforeReplacingAnEarlierFile) {
-    const QByteArray earlier("earlier protocol\r\n\xC0\xE1\r\n");
-    ASSERT_TRUE(write_all(path(), earlier));
-    answer_ = GetParam().answer;
-
-    EXPECT_EQ(protocol::write_protocol(race_), GetParam().result);
-    EXPECT_EQ(questions_, QStringList{"File " + shown() + " already exists. Overwrite?"});
-    EXPECT_EQ(read_all(path()), GetParam().replaced ? golden::file_bytes() : earlier);
+TEST_F(ProtocolFile, YesToTheOverwriteReplacesTheEarlierFile) {
+    ASSERT_TRUE(write_all(path(), "earlier protocol\r\n"));
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::written);
+    EXPECT_EQ(outcome.path, path());
+    EXPECT_EQ(questions_, QStringList{overwrite_question()});
+    EXPECT_EQ(read_all(path()), golden::file_bytes());
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ProtocolOverwrite,
-    testing::Values(OverwriteCase{"no_keeps_it", false, WriteResult::declined, false},
-                    OverwriteCase{"yes_replaces_it", true, WriteResult::written, true}),
-    [](const testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
+TEST_F(ProtocolFile, NoToTheOverwriteKeepsItAndWritesUnderTheNextFreeName) {
+    const QByteArray earlier("earlier protocol\r\n\xC0\xE1\r\n");
+    ASSERT_TRUE(write_all(path(), earlier));
+    overwrite_ = false;
+    const QString beside = "Eco-expert Race1 Group2 05-07-2007 14-30 (2).txt";
 
-TEST_F(ProtocolFile, SecondRaceInTheSameMinuteAsksFirst) {
-    ASSERT_EQ(protocol::write_protocol(race_), WriteResult::written);
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::written);
+    EXPECT_EQ(outcome.path, path(beside));
+    EXPECT_EQ(questions_, QStringList{overwrite_question()});
+    EXPECT_EQ(read_all(path()), earlier);
+    EXPECT_EQ(read_all(path(beside)), golden::file_bytes());
+    EXPECT_EQ(messages_, QStringList{"Файл " + shown() +
+                                     " оставлен без изменений. Протокол этой гонки записан в "
+                                     "файл " +
+                                     shown(beside)});
+
+    protocol::Button6Click(outcome.path);
+    EXPECT_EQ(opened_, QStringList{path(beside)});
+}
+
+TEST_F(ProtocolFile, RacesInTheSameMinuteEachGetAFileOfTheirOwn) {
+    ASSERT_TRUE(protocol::write_protocol(race_).written());
+    overwrite_ = false;
     race_.racers[1].finish_ms = 2'000;
-    answer_ = false;
-    EXPECT_EQ(protocol::write_protocol(race_), WriteResult::declined);
-    EXPECT_EQ(questions_.size(), 1);
+    const protocol::WriteOutcome second = protocol::write_protocol(race_);
+    race_.racers[1].finish_ms = 3'000;
+    const protocol::WriteOutcome third = protocol::write_protocol(race_);
+
+    EXPECT_EQ(questions_.size(), 2);
     EXPECT_EQ(read_all(path()), golden::file_bytes());
+    EXPECT_EQ(second.path, path("Eco-expert Race1 Group2 05-07-2007 14-30 (2).txt"));
+    EXPECT_EQ(third.path, path("Eco-expert Race1 Group2 05-07-2007 14-30 (3).txt"));
+    EXPECT_TRUE(read_all(second.path).contains("12      02,00"));
+    EXPECT_TRUE(read_all(third.path).contains("12      03,00"));
+}
+
+TEST_F(ProtocolFile, NextFreeNameSkipsFilesFoldersAndLinks) {
+    const QString name = path("Race.txt");
+    EXPECT_EQ(protocol::next_free_name(name), path("Race (2).txt"));
+    ASSERT_TRUE(write_all(path("Race (2).txt"), "x"));
+    ASSERT_TRUE(QDir(folder_).mkdir("Race (3).txt"));
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("Race (4).txt")));
+    EXPECT_EQ(protocol::next_free_name(name), path("Race (5).txt"));
 }
 
 struct CreateCase {
     const char* name;
-    bool folder_at_path;  // otherwise the protocol folder itself is missing
+    enum { folder_at_path, missing_folder, read_only_folder } setting;
 };
 
 class ProtocolCreateFails : public ProtocolFile, public testing::WithParamInterface<CreateCase> {};
 
-TEST_P(ProtocolCreateFails, ReportsThePathAndWritesNothing) {
-    if (GetParam().folder_at_path) {
-        ASSERT_TRUE(QDir().mkpath(path()));
-    } else {
-        use_folder(folder_ + "/missing");
+TEST_P(ProtocolCreateFails, ReportsThePathOffersARetryAndWritesNothing) {
+    std::unique_ptr<SmallDisk> read_only;
+    switch (GetParam().setting) {
+        case CreateCase::folder_at_path:
+            ASSERT_TRUE(QDir().mkpath(path()));
+            break;
+        case CreateCase::missing_folder:
+            use_folder(folder_ + "/missing");
+            break;
+        case CreateCase::read_only_folder:
+            read_only =
+                std::make_unique<SmallDisk>(folder_ + "/ro", 64, SmallDisk::Mode::read_only);
+            if (!read_only->mounted()) GTEST_SKIP() << "cannot mount: " << read_only->why();
+            use_folder(folder_ + "/ro");
+            break;
     }
-    EXPECT_EQ(protocol::write_protocol(race_), WriteResult::create_failed);
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::create_failed);
+    EXPECT_EQ(outcome.path, path());
     EXPECT_EQ(messages_, QStringList{"Could not write the race protocol file " + shown() +
                                      " . Some error has occured"});
-    EXPECT_TRUE(questions_.isEmpty()) << "a folder is no file to overwrite";
-    EXPECT_EQ(QFileInfo(path()).isDir(), GetParam().folder_at_path);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, ProtocolCreateFails,
-                         testing::Values(CreateCase{"folder_at_the_file_path", true},
-                                         CreateCase{"missing_folder", false}),
-                         [](const testing::TestParamInfo<CreateCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// The file buffers what it writes: a protocol smaller than the buffer reaches
-// the device only at the close, a larger one already fails while being written.
-struct FullDeviceCase {
-    const char* name;
-    bool full_race;
-    QStringList messages;
-};
-
-class ProtocolFullDevice : public ProtocolFile,
-                           public testing::WithParamInterface<FullDeviceCase> {};
-
-TEST_P(ProtocolFullDevice, CloseFailsAndIsLeftToTheCaller) {
-    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    ASSERT_TRUE(QFile::link("/dev/full", path()));
-    if (GetParam().full_race) fill_full_race(race_);
-    QString close_error;
-
-    EXPECT_EQ(protocol::write_protocol(race_, &close_error), WriteResult::close_failed);
-    EXPECT_EQ(questions_.size(), 1) << "the link stands where the file goes";
-    EXPECT_EQ(messages_, GetParam().messages);
-    EXPECT_FALSE(close_error.isEmpty());
+    EXPECT_EQ(questions_, QStringList{retry_question}) << "a folder is no file to overwrite";
+    EXPECT_EQ(QFileInfo(path()).isDir(), GetParam().setting == CreateCase::folder_at_path);
+    if (GetParam().setting != CreateCase::folder_at_path) {
+        EXPECT_TRUE(files().isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, ProtocolFullDevice,
-    testing::Values(FullDeviceCase{"small_protocol_fails_at_the_close", false, {}},
-                    FullDeviceCase{"large_protocol_fails_while_written", true, {write_error}}),
-    [](const testing::TestParamInfo<FullDeviceCase>& info) {
-        return std::string(info.param.name);
-    });
+    Paths, ProtocolCreateFails,
+    testing::Values(CreateCase{"folder_at_the_file_path", CreateCase::folder_at_path},
+                    CreateCase{"missing_folder", CreateCase::missing_folder},
+                    CreateCase{"read_only_folder", CreateCase::read_only_folder}),
+    [](const testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolFile, RetryWritesTheSameResultsOnceTheWayIsFree) {
+    ASSERT_TRUE(QDir().mkpath(path()));
+    retries_ = {true, true};
+    int retry = 0;
+    before_retry_ = [&] {
+        // The board moves on while the question is open; the protocol must not.
+        race_.racers[1].laps = 99;
+        if (++retry == 2) QDir(path()).removeRecursively();
+    };
+
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::written);
+    EXPECT_EQ(questions_, (QStringList{retry_question, retry_question}));
+    EXPECT_EQ(messages_.size(), 2) << "each failed attempt says so";
+    EXPECT_EQ(read_all(path()), golden::file_bytes());
+}
 
 #ifdef __linux__
-// A tmpfs of two pages that fills up part-way through the protocol.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const QString& at) : at_(at.toStdString()) {
-        QDir().mkpath(at);
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=8k") == 0;
-        if (!mounted_) why_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-
-  private:
-    std::string at_;
-    bool mounted_ = false;
-    std::string why_;
+// A small tmpfs, full before the protocol is written. A protocol smaller than
+// the file's buffer reaches the disk only at the close; a larger one already
+// fails while it is written. Either way nothing is left of it.
+struct FullDiskCase {
+    const char* name;
+    bool full_race;
+    bool fails_while_written;
 };
 
-TEST_F(ProtocolFile, DiskFillingUpKeepsWhatCouldBeWritten) {
-    const SmallDisk disk(folder_ + "/small");
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
-    use_folder(folder_ + "/small");
-    fill_full_race(race_);
-    const QByteArray full = expected_bytes(race_);
-    ASSERT_GT(full.size(), 3 * 8192);
-    QString close_error;
+class ProtocolFullDisk : public ProtocolFile, public testing::WithParamInterface<FullDiskCase> {
+  protected:
+    void SetUp() override {
+        ProtocolFile::SetUp();
+        disk_ = std::make_unique<SmallDisk>(folder_ + "/small", 64);
+        if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk_->why();
+        use_folder(folder_ + "/small");
+        if (GetParam().full_race) fill_full_race(race_);
+    }
+    std::unique_ptr<SmallDisk> disk_;
+};
 
-    const WriteResult result = protocol::write_protocol(race_, &close_error);
-    EXPECT_EQ(result, WriteResult::close_failed);
-    EXPECT_EQ(messages_, QStringList{write_error});
-    EXPECT_FALSE(close_error.isEmpty());
-    const QByteArray kept = read_all(path());
-    EXPECT_GT(kept.size(), 0);
-    EXPECT_LT(kept.size(), full.size());
-    EXPECT_TRUE(full.startsWith(kept)) << "the file keeps a prefix of the protocol, " << kept.size()
-                                       << " of " << full.size() << " bytes";
+TEST_P(ProtocolFullDisk, LeavesTheEarlierFileAsItWas) {
+    const QByteArray earlier("earlier protocol\r\n");
+    ASSERT_TRUE(write_all(path(), earlier));
+    ASSERT_TRUE(disk_->fill());
+    const QStringList before = files();
+
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    if (GetParam().fails_while_written) {
+        EXPECT_EQ(outcome.result, WriteResult::write_failed);
+        EXPECT_EQ(messages_, QStringList{write_error});
+    } else {
+        EXPECT_EQ(outcome.result, WriteResult::close_failed);
+        EXPECT_FALSE(outcome.close_error.isEmpty());
+        EXPECT_EQ(messages_, QStringList{outcome.close_error});
+    }
+    EXPECT_EQ(questions_, (QStringList{overwrite_question(), retry_question}));
+    EXPECT_EQ(read_all(path()), earlier);
+    EXPECT_EQ(files(), before) << "no partial or temporary file";
 }
+
+TEST_P(ProtocolFullDisk, RetryAfterSpaceWasFreedWritesItWhole) {
+    const QByteArray full = expected_bytes(race_);
+    ASSERT_TRUE(disk_->fill());
+    retries_ = {true};
+    before_retry_ = [this] { QFile::remove(path("filler")); };
+
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::written);
+    EXPECT_EQ(messages_.size(), 1);
+    EXPECT_EQ(read_all(path()), full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ProtocolFullDisk,
+    testing::Values(FullDiskCase{"small_protocol_fails_at_the_close", false, false},
+                    FullDiskCase{"large_protocol_fails_while_written", true, true}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 #endif
 
-TEST_F(ProtocolFile, ProtocolButtonOpensTheFileOfTheRace) {
-    protocol::Button6Click(race_);
+// The platform's Qt may lack Windows-1251 (built without ICU): the compat codec
+// writes the same bytes, and without any converter the write fails openly.
+TEST_F(ProtocolFile, WithoutQtCoresCodePageTheCompatCodecWritesTheSameBytes) {
+    platform::set_missing_converters_for_tests(true, false);
+    ASSERT_EQ(platform::Encoder1251().converter(), platform::Converter1251::compat_codec);
+    EXPECT_TRUE(protocol::write_protocol(race_).written());
+    EXPECT_EQ(read_all(path()), golden::file_bytes());
+}
+
+TEST_F(ProtocolFile, WithoutAnyConverterTheWriteFailsAndLeavesNothing) {
+    platform::set_missing_converters_for_tests(true, true);
+    const protocol::WriteOutcome outcome = protocol::write_protocol(race_);
+    EXPECT_EQ(outcome.result, WriteResult::write_failed);
+    EXPECT_EQ(messages_, QStringList{write_error});
+    EXPECT_EQ(questions_, QStringList{retry_question});
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ProtocolFile, ProtocolButtonOpensTheFileItIsGiven) {
+    protocol::Button6Click(path());
+    protocol::Button6Click(QString());
     EXPECT_EQ(opened_, QStringList{path()});
 }
 

@@ -86,7 +86,8 @@ class RaceFiles : public testing::Test {
         responder_.on_message = [this](const QString& text) { messages_ << text; };
         responder_.on_question = [this](const QString& text) {
             questions_ << text;
-            return answer_;
+            // A failure's "try again" is declined, so a lasting failure ends.
+            return text == retry_question ? false : answer_;
         };
         platform::set_message_responder(&responder_);
         golden::fill_race(race_);
@@ -104,7 +105,10 @@ class RaceFiles : public testing::Test {
     QString shown(const char* suffix) const { return QDir::toNativeSeparators(path(suffix)); }
     QByteArray page() { return results::results_page(protocol::protocol_snapshot(race_)); }
     QByteArray table() { return bytes(results::results_csv(protocol::protocol_snapshot(race_))); }
-    WriteResult confirm() { return results::write_race_files(race_, &close_error_); }
+    WriteResult confirm() {
+        outcome_ = results::write_race_files(race_);
+        return outcome_.result;
+    }
     bool results_written() const {
         return QFileInfo::exists(path(".html")) || QFileInfo::exists(path(".csv"));
     }
@@ -115,7 +119,8 @@ class RaceFiles : public testing::Test {
     platform::MessageResponder responder_;
     bool answer_ = true;
     QStringList messages_, questions_;
-    QString close_error_;
+    protocol::WriteOutcome outcome_;
+    const QString retry_question = "Протокол не записан. Попробовать записать его ещё раз?";
 };
 
 TEST_F(RaceFiles, PageAndTableGoBesideTheProtocolUnderItsName) {
@@ -129,13 +134,14 @@ TEST_F(RaceFiles, PageAndTableGoBesideTheProtocolUnderItsName) {
 }
 
 TEST_F(RaceFiles, ResultsComeFromTheSnapshotTheProtocolWasWrittenFrom) {
-    protocol::Companions companions{results::results_suffixes(), {}, {}};
-    ASSERT_EQ(protocol::write_protocol(race_, nullptr, &companions), WriteResult::written);
-    EXPECT_EQ(companions.protocol_path, path(".txt"));
-    EXPECT_EQ(protocol::protocol_lines(companions.input),
+    const protocol::WriteOutcome outcome =
+        protocol::write_protocol(race_, results::results_suffixes());
+    ASSERT_TRUE(outcome.written());
+    EXPECT_EQ(outcome.path, path(".txt"));
+    EXPECT_EQ(protocol::protocol_lines(outcome.input),
               protocol::protocol_lines(protocol::protocol_snapshot(race_)));
-    EXPECT_EQ(companions.input.racers[1].place, 1);
-    EXPECT_EQ(companions.input.racers[2].place, 2);
+    EXPECT_EQ(outcome.input.racers[1].place, 1);
+    EXPECT_EQ(outcome.input.racers[2].place, 2);
 }
 
 struct OverwriteCase {
@@ -161,12 +167,19 @@ TEST_P(RaceFilesOverwrite, OneQuestionCoversAllThreeFiles) {
     EXPECT_EQ(read_all(path(".txt")), replaced ? golden::file_bytes() : earlier_txt);
     EXPECT_EQ(read_all(path(".html")), replaced ? page() : earlier_html);
     EXPECT_EQ(read_all(path(".csv")), replaced ? table() : earlier_csv);
-    EXPECT_TRUE(messages_.isEmpty());
+    // Kept: this race's three files go under the next free name, and the box says where.
+    EXPECT_EQ(outcome_.path, path(replaced ? ".txt" : " (2).txt"));
+    if (!replaced) {
+        EXPECT_EQ(read_all(path(" (2).txt")), golden::file_bytes());
+        EXPECT_EQ(read_all(path(" (2).html")), page());
+        EXPECT_EQ(read_all(path(" (2).csv")), table());
+    }
+    EXPECT_EQ(messages_.size(), replaced ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RaceFilesOverwrite,
-    testing::Values(OverwriteCase{"no_keeps_all_three", false, WriteResult::declined, false},
+    testing::Values(OverwriteCase{"no_keeps_all_three", false, WriteResult::written, false},
                     OverwriteCase{"yes_replaces_all_three", true, WriteResult::written, true}),
     [](const testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
 
@@ -175,11 +188,26 @@ TEST_F(RaceFiles, AnEarlierPageAloneIsAskedAboutToo) {
     ASSERT_TRUE(write_all(path(".html"), earlier));
     answer_ = false;
 
-    EXPECT_EQ(confirm(), WriteResult::declined);
+    EXPECT_EQ(confirm(), WriteResult::written);
     EXPECT_EQ(questions_, QStringList{"File " + shown(".html") + " already exists. Overwrite?"});
     EXPECT_FALSE(QFileInfo::exists(path(".txt")));
     EXPECT_FALSE(QFileInfo::exists(path(".csv")));
     EXPECT_EQ(read_all(path(".html")), earlier);
+    EXPECT_EQ(read_all(path(" (2).html")), page());
+    EXPECT_EQ(read_all(path(" (2).txt")), golden::file_bytes());
+}
+
+TEST_F(RaceFiles, TheNextFreeNameIsFreeForAllThreeFiles) {
+    // " (2)" is taken by an earlier table alone, so this race goes under " (3)".
+    ASSERT_TRUE(write_all(path(".txt"), "earlier\r\n"));
+    ASSERT_TRUE(write_all(path(" (2).csv"), "earlier,table\r\n"));
+    answer_ = false;
+
+    EXPECT_EQ(confirm(), WriteResult::written);
+    EXPECT_EQ(outcome_.path, path(" (3).txt"));
+    EXPECT_EQ(read_all(path(" (3).html")), page());
+    EXPECT_EQ(read_all(path(" (2).csv")), "earlier,table\r\n");
+    EXPECT_FALSE(QFileInfo::exists(path(" (2).txt")));
 }
 
 struct BlockedCase {
@@ -234,15 +262,7 @@ TEST_F(RaceFiles, ProtocolThatCannotBeCreatedWritesNoResults) {
     ASSERT_TRUE(QDir().mkpath(path(".txt")));
     EXPECT_EQ(confirm(), WriteResult::create_failed);
     EXPECT_EQ(messages_.size(), 1) << "only the protocol's own message";
-    EXPECT_FALSE(results_written());
-}
-
-TEST_F(RaceFiles, ProtocolThatFailsAtTheCloseWritesNoResults) {
-    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    ASSERT_TRUE(QFile::link("/dev/full", path(".txt")));
-    EXPECT_EQ(confirm(), WriteResult::close_failed);
-    EXPECT_FALSE(close_error_.isEmpty());
-    EXPECT_TRUE(messages_.isEmpty()) << "the close error is the caller's to show";
+    EXPECT_EQ(questions_, QStringList{retry_question});
     EXPECT_FALSE(results_written());
 }
 
@@ -257,7 +277,7 @@ TEST_F(RaceFiles, ProtocolFillingTheDiskWritesNoResults) {
     EXPECT_TRUE(result == WriteResult::write_failed || result == WriteResult::close_failed)
         << static_cast<int>(result);
     EXPECT_FALSE(results_written());
-    EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList{base + ".txt"});
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList{}) << "no partial protocol";
 }
 
 TEST_F(RaceFiles, FullDiskKeepsTheEarlierPageAndTellsWhichFile) {

@@ -43,6 +43,7 @@ RaceDriver::RaceDriver(const StressConfig& config)
       rng_(config.seed),
       clock_(static_cast<int32_t>(rng_() % static_cast<uint32_t>(platform::ms_per_day))) {
     for (int32_t k = 1; k <= racers; ++k) plan_next_press(keys_[k], 0);
+    race_->event_sink = config.event_sink;
     // Created running in the program's order, each on the queue this thread serves.
     lap_worker_ = platform::create_running<engine::TUpdate_Thread>(
         *race_, ui_,

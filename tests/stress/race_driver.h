@@ -22,6 +22,7 @@ struct StressConfig {
     uint32_t seed = 1;
     int32_t min_lap_ms = 5'000;
     int32_t race_duration_ms = 1'080'000;
+    engine::RaceEventSink* event_sink = nullptr;  // given every event of the race, if set
 };
 
 struct StressFigures {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "engine/race_data.h"
+#include "journal/journal_restore.h"
+#include "journal/journal_writer.h"
+#include "platform/qt/qt_dispatcher.h"
+#include "protocol/protocol_file.h"
+
+class TForm1;
+
+// The scoreboard's side of the race journal: the writer worker, beside the
+// protocol and named after the race, and the restore of an unfinished race
+// at start-up.
+class BoardJournal {
+  public:
+    // Becomes the race's event sink; create it before the workers.
+    explicit BoardJournal(engine::RaceData& race);
+    // Writes what is still queued; the workers must have stopped.
+    ~BoardJournal();
+
+    // After the confirmation: the protocol's file name and how writing it went.
+    void protocol_written(const QString& path, protocol::WriteResult result);
+
+    // Once the scoreboard is shown: offers the newest unfinished race in the
+    // protocol's folder and, on Yes, puts it back on the board.
+    void offer_restore(TForm1& board);
+
+    journal::JournalWriter& writer() { return *writer_; }
+
+  private:
+    void restore(TForm1& board, const journal::FoundJournal& found);
+
+    engine::RaceData& race_;
+    platform::QtDispatcher dispatcher_;
+    std::unique_ptr<journal::JournalWriter> writer_;
+};
+
+// The journal of the race now armed: the protocol's folder and name, ".journal" for ".txt".
+QString journal_path(const engine::RaceData& race);
+// The question that offers an unfinished race.
+QString restore_question(const journal::FoundJournal& found);

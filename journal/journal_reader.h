@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "journal/journal_record.h"
+
+namespace journal {
+
+enum class ReadStatus : uint8_t {
+    whole,          // every line is a whole record
+    torn_tail,      // the last line was cut (no line end): a write the power cut short
+    bad_line,       // a line before the end is damaged
+    empty,          // no bytes, or not even a whole first line
+    not_journal,    // the first line is no journal header
+    other_version,  // a journal of another format version
+};
+
+struct JournalRead {
+    ReadStatus status = ReadStatus::empty;
+    int32_t version = 0;
+    // Every whole record before the first fault, in the file's order.
+    std::vector<Record> records;
+    // Line number (from 1, the header being line 1) of the first bad line.
+    int32_t bad_line = 0;
+    LineFault fault = LineFault::none;
+};
+
+// Reads a journal's bytes. Never fails: what cannot be read is reported in the status.
+JournalRead read_journal(std::string_view bytes);
+
+}  // namespace journal

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/race_data.h"
+#include "engine/race_events.h"
+
+namespace journal {
+
+// The first line of every journal names the format and its version.
+inline constexpr std::string_view format_name = "ecoboard-journal";
+inline constexpr int32_t format_version = 1;
+
+enum class RecordKind : uint8_t {
+    arm,     // the accepted settings
+    start,   // moment: the start
+    stop,    // moment: the stop
+    finish,  // moment: the finish by time
+    cancel,
+    confirm,
+    lap,       // racer, lap, moment (the crossing's now_ms), lap_ms
+    close,     // the same and finish_ms: the crossing that closed the racer
+    protocol,  // after the confirmation: the file's name and the write outcome
+    // Restored after a restart: moment, the new clock's now; every earlier moment moves by
+    // shift_ms.
+    resume,
+    // An operator's correction of a racer's laps: outcome names the operation
+    // ("remove_last", "restore_removed", "move_last"), racer and to_racer whom it concerns.
+    // Read, but not yet written nor replayed: the corrections themselves are still to come.
+    correction,
+};
+
+// One line of the journal. Only the fields of its kind are meaningful.
+struct Record {
+    RecordKind kind = RecordKind::arm;
+    int64_t wall_ms = 0;  // UTC, ms since 1970, when the record was made
+    int32_t racer = 0;
+    int32_t lap = 0;
+    int32_t moment_ms = 0;
+    int32_t lap_ms = 0;
+    int32_t finish_ms = 0;
+    int32_t shift_ms = 0;
+    int32_t to_racer = 0;           // correction
+    engine::RaceSettings settings;  // arm
+    std::string outcome;    // protocol: "written", "declined", ...; correction: the operation
+    std::string file_name;  // protocol: UTF-8
+
+    bool operator==(const Record&) const;
+};
+
+// The record an engine event makes.
+Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms);
+Record arm_record(const engine::RaceSettings& settings, int64_t wall_ms);
+
+// `text`, a space, '*', its CRC-32 in eight hex digits and '\n'.
+std::string checked_line(std::string_view text);
+// "ecoboard-journal 1 *crc\n"
+std::string header_line();
+// The record's text as a checked line.
+std::string record_line(const Record& record);
+
+enum class LineFault : uint8_t { none, checksum, unknown_kind, malformed };
+struct ParsedLine {
+    LineFault fault = LineFault::none;
+    Record record;
+};
+// One line without its '\n'.
+ParsedLine parse_record_line(std::string_view line);
+// The header's version, or nothing when the line is no journal header.
+std::optional<int32_t> parse_header_line(std::string_view line);
+
+}  // namespace journal

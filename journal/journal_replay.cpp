@@ -1,0 +1,199 @@
+#include "journal/journal_replay.h"
+
+#include "engine/update_thread.h"
+
+namespace journal {
+namespace {
+
+using engine::TRacer;
+
+bool moment_in_range(int32_t ms) {
+    return ms >= 0 && ms < platform::ms_per_day;
+}
+
+bool settings_in_range(const engine::RaceSettings& s) {
+    const platform::LocalDateTime& d = s.event_datetime;
+    return s.racer_count >= 1 && s.racer_count <= engine::keyed_racers && s.min_lap_ms >= 0 &&
+           s.min_lap_ms < platform::ms_per_day && s.race_duration_ms > 0 &&
+           s.race_duration_ms < platform::ms_per_day && d.year >= 1 && d.year <= 9999 &&
+           d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 &&
+           d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
+}
+
+void shift_moment(int32_t& ms, int32_t shift) {
+    ms = static_cast<int32_t>((static_cast<int64_t>(ms) + shift) % platform::ms_per_day);
+}
+
+void shift_image(RaceImage& image, int32_t shift) {
+    shift_moment(image.start_ms, shift);
+    shift_moment(image.stop_ms, shift);
+    for (TRacer& racer : image.racers) {
+        shift_moment(racer.prev_pass_ms, shift);
+        shift_moment(racer.last_pass_ms, shift);
+        for (int32_t n = 1; n <= racer.laps; ++n) shift_moment(racer.pass_ms[n], shift);
+    }
+}
+
+class Replayer {
+  public:
+    ReplayFault apply(const Record& r) {
+        if (image.phase == Phase::none) {
+            if (r.kind != RecordKind::arm) return ReplayFault::no_arm;
+            if (!settings_in_range(r.settings)) return ReplayFault::time_out_of_range;
+            image.settings = r.settings;
+            image.phase = Phase::armed;
+            image.armed_wall_ms = r.wall_ms;
+            image.last_wall_ms = r.wall_ms;
+            return ReplayFault::none;
+        }
+        // A lap the lap worker counted just before the cancel may follow it;
+        // the records are cleared by the cancel all the same.
+        if (image.phase == Phase::cancelled &&
+            (r.kind == RecordKind::lap || r.kind == RecordKind::close)) {
+            return ReplayFault::none;
+        }
+        const ReplayFault fault = apply_to_armed(r);
+        if (fault != ReplayFault::none) return fault;
+        image.last_wall_ms = r.wall_ms;
+        return ReplayFault::none;
+    }
+
+    RaceImage image;
+
+  private:
+    void anchor(const Record& r) {
+        image.has_anchor = true;
+        image.anchor_ms = r.moment_ms;
+        image.anchor_wall_ms = r.wall_ms;
+    }
+
+    ReplayFault apply_to_armed(const Record& r) {
+        const Phase p = image.phase;
+        const bool has_moment = r.kind == RecordKind::start || r.kind == RecordKind::stop ||
+                                r.kind == RecordKind::finish || r.kind == RecordKind::lap ||
+                                r.kind == RecordKind::close || r.kind == RecordKind::resume;
+        if (has_moment && !moment_in_range(r.moment_ms)) return ReplayFault::time_out_of_range;
+        switch (r.kind) {
+            case RecordKind::arm:
+                return ReplayFault::out_of_order;
+            case RecordKind::start:
+                if (p != Phase::armed && p != Phase::stopped) return ReplayFault::out_of_order;
+                start(r.moment_ms);
+                break;
+            case RecordKind::stop:
+                if (p != Phase::running) return ReplayFault::out_of_order;
+                image.stop_ms = r.moment_ms;
+                image.phase = Phase::stopped;
+                break;
+            case RecordKind::finish:
+                if (p != Phase::running) return ReplayFault::out_of_order;
+                if (platform::ms_since(image.start_ms, r.moment_ms) <
+                    image.settings.race_duration_ms) {
+                    return ReplayFault::out_of_order;
+                }
+                image.stop_ms = r.moment_ms;
+                image.phase = Phase::finished;
+                break;
+            case RecordKind::cancel:
+                if (p != Phase::stopped) return ReplayFault::out_of_order;
+                image.phase = Phase::cancelled;
+                break;
+            case RecordKind::confirm:
+                if (p != Phase::finished) return ReplayFault::out_of_order;
+                for (int32_t k = 1; k <= image.settings.racer_count; ++k) {
+                    image.racers[k].closed = true;
+                }
+                image.phase = Phase::confirmed;
+                break;
+            case RecordKind::lap:
+            case RecordKind::close: {
+                const ReplayFault fault = crossing(r);
+                if (fault != ReplayFault::none) return fault;
+                break;
+            }
+            case RecordKind::protocol:
+                if (p != Phase::confirmed) return ReplayFault::out_of_order;
+                image.protocol_outcome = r.outcome;
+                image.protocol_file_name = r.file_name;
+                break;
+            case RecordKind::correction:
+                return ReplayFault::unsupported;
+            case RecordKind::resume:
+                if (!unfinished(p)) return ReplayFault::out_of_order;
+                if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
+                shift_image(image, r.shift_ms);
+                break;
+        }
+        if (has_moment) anchor(r);
+        return ReplayFault::none;
+    }
+
+    void start(int32_t moment) {
+        // As the scoreboard's reset and start do it.
+        image.racers.fill(TRacer{});
+        for (int32_t k = 1; k <= image.settings.racer_count; ++k) {
+            image.racers[k].closed = false;
+            image.racers[k].prev_pass_ms = moment;
+        }
+        image.start_ms = moment;
+        image.phase = Phase::running;
+    }
+
+    ReplayFault crossing(const Record& r) {
+        const bool closing = r.kind == RecordKind::close;
+        const Phase p = image.phase;
+        if (r.racer < 1 || r.racer > image.settings.racer_count) {
+            return ReplayFault::racer_out_of_range;
+        }
+        if (closing ? (p != Phase::stopped && p != Phase::finished)
+                    : (p != Phase::running && p != Phase::stopped && p != Phase::finished)) {
+            return ReplayFault::out_of_order;
+        }
+        TRacer& racer = image.racers[r.racer];
+        if (racer.closed) return ReplayFault::out_of_order;
+        if (r.lap > engine::max_laps) return ReplayFault::too_many_laps;
+        // Only the closing crossing comes after a 120th lap, and it stores nothing.
+        const int32_t expected_lap =
+            closing ? std::min(racer.laps + 1, engine::max_laps) : racer.laps + 1;
+        if (expected_lap > engine::max_laps) return ReplayFault::too_many_laps;
+        if (r.lap != expected_lap) return ReplayFault::out_of_order;
+        if (r.lap_ms != platform::ms_since(racer.prev_pass_ms, r.moment_ms) ||
+            r.lap_ms < image.settings.min_lap_ms) {
+            return ReplayFault::time_out_of_range;
+        }
+        if (closing && r.finish_ms != platform::ms_since(image.stop_ms, r.moment_ms)) {
+            return ReplayFault::time_out_of_range;
+        }
+        racer.last_pass_ms = r.moment_ms;
+        if (closing) {
+            racer.closed = true;
+            racer.finish_ms = r.finish_ms;
+        }
+        engine::count_lap(racer);
+        return ReplayFault::none;
+    }
+};
+
+}  // namespace
+
+bool unfinished(Phase phase) {
+    return phase == Phase::armed || phase == Phase::running || phase == Phase::stopped ||
+           phase == Phase::finished;
+}
+
+Replay replay(const std::vector<Record>& records) {
+    Replayer replayer;
+    Replay out;
+    for (const Record& r : records) {
+        const ReplayFault fault = replayer.apply(r);
+        if (fault != ReplayFault::none) {
+            out.fault = fault;
+            break;
+        }
+        ++out.applied;
+    }
+    out.image = std::move(replayer.image);
+    return out;
+}
+
+}  // namespace journal

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/race_data.h"
+#include "journal/journal_record.h"
+
+namespace journal {
+
+enum class Phase : uint8_t { none, armed, running, stopped, finished, confirmed, cancelled };
+
+// A race as its journal tells it, in the moments of the clock the records
+// were made on (shifted by each resume).
+struct RaceImage {
+    Phase phase = Phase::none;
+    engine::RaceSettings settings;
+    int32_t start_ms = 0;
+    int32_t stop_ms = 0;
+    std::array<engine::TRacer, engine::racer_slots + 1> racers{};  // [1..racer_count]
+    int64_t armed_wall_ms = 0;
+    int64_t last_wall_ms = 0;
+    // The latest moment on the race's clock and the wall-clock time it was made at.
+    bool has_anchor = false;
+    int32_t anchor_ms = 0;
+    int64_t anchor_wall_ms = 0;
+    std::string protocol_file_name;  // UTF-8, once the protocol was written
+    std::string protocol_outcome;
+};
+
+enum class ReplayFault : uint8_t {
+    none,
+    no_arm,              // the first record does not arm a race
+    racer_out_of_range,  // a racer above racer_count, or none
+    too_many_laps,
+    time_out_of_range,
+    out_of_order,  // a record its race's state does not allow, or a lap that does not follow
+    unsupported,   // a record this version reads but cannot replay (a correction)
+};
+
+struct Replay {
+    RaceImage image;
+    int32_t applied = 0;  // records taken into the image
+    ReplayFault fault = ReplayFault::none;
+};
+
+// Applies the records in order and stops before the first one that does not
+// fit the race so far; the image is that of every record before it.
+Replay replay(const std::vector<Record>& records);
+
+// Whether a journal in this phase belongs to a race that can go on.
+bool unfinished(Phase phase);
+
+}  // namespace journal

@@ -1,0 +1,125 @@
+#include "journal/journal_restore.h"
+
+#include <algorithm>
+
+namespace journal {
+namespace {
+
+int32_t wrap_day(int64_t ms) {
+    const int64_t r = ms % platform::ms_per_day;
+    return static_cast<int32_t>(r < 0 ? r + platform::ms_per_day : r);
+}
+
+int32_t shifted(int32_t ms, int32_t shift) {
+    return wrap_day(static_cast<int64_t>(ms) + shift);
+}
+
+}  // namespace
+
+ResumePlan plan_resume(const RaceImage& image, int64_t wall_now_ms, int32_t now_ms) {
+    ResumePlan plan;
+    plan.now_ms = now_ms;
+    if (!image.has_anchor) return plan;  // armed only: no moment to place
+    const int64_t down =
+        std::max<int64_t>(0, std::max(wall_now_ms, image.last_wall_ms) - image.anchor_wall_ms);
+    plan.shift_ms = wrap_day(static_cast<int64_t>(now_ms) - image.anchor_ms - down);
+    if (image.phase == Phase::running) {
+        const int64_t elapsed = platform::ms_since(image.start_ms, image.anchor_ms) + down;
+        if (elapsed >= image.settings.race_duration_ms) {
+            plan.finish = true;
+            plan.finish_ms = wrap_day(static_cast<int64_t>(image.start_ms) +
+                                      image.settings.race_duration_ms + plan.shift_ms);
+        }
+    }
+    return plan;
+}
+
+RaceImage resumed_image(const RaceImage& image, const ResumePlan& plan) {
+    RaceImage out = image;
+    out.start_ms = shifted(image.start_ms, plan.shift_ms);
+    out.stop_ms = shifted(image.stop_ms, plan.shift_ms);
+    for (engine::TRacer& racer : out.racers) {
+        racer.prev_pass_ms = shifted(racer.prev_pass_ms, plan.shift_ms);
+        racer.last_pass_ms = shifted(racer.last_pass_ms, plan.shift_ms);
+        for (int32_t n = 1; n <= racer.laps; ++n) {
+            racer.pass_ms[n] = shifted(racer.pass_ms[n], plan.shift_ms);
+        }
+    }
+    if (image.has_anchor) {
+        out.anchor_ms = plan.now_ms;
+        out.anchor_wall_ms = std::max(image.last_wall_ms, image.anchor_wall_ms);
+    }
+    if (plan.finish) {
+        out.phase = Phase::finished;
+        out.stop_ms = plan.finish_ms;
+    }
+    return out;
+}
+
+void restore_race(engine::RaceData& race, const RaceImage& image) {
+    race.settings = image.settings;
+    race.race_duration_ms.store(image.settings.race_duration_ms);
+    race.min_lap_ms.store(image.settings.min_lap_ms);
+    race.racer_count.store(image.settings.racer_count);
+    race.race_start_ms.store(image.start_ms);
+    race.clock_origin_ms.store(image.start_ms);
+    race.stop_moment_ms.store(image.stop_ms);
+    {
+        std::lock_guard lock(race.racers_lock);
+        race.racers = image.racers;
+        for (int32_t k = 1; k <= engine::racer_slots; ++k) {
+            engine::TRacer& racer = race.racers[k];
+            racer.uncounted = false;
+            // The lap worker shows each racer's texts once more.
+            racer.pending = k <= image.settings.racer_count;
+        }
+        race.records_generation.fetch_add(1);
+    }
+    switch (image.phase) {
+        case Phase::running:
+            race.race_state.store(engine::RaceState::race_started);
+            break;
+        case Phase::stopped:
+            race.race_state.store(engine::RaceState::race_stopped);
+            break;
+        case Phase::finished:
+            race.race_state.store(engine::RaceState::race_finished);
+            break;
+        default:
+            break;
+    }
+    race.lap_event.set();
+    race.places_event.set();
+    // The clock worker sleeps while no race runs; a restored running race wakes it.
+    race.clock_event.set();
+}
+
+FoundJournal examine_journal(std::string path, std::string_view bytes) {
+    FoundJournal found;
+    found.path = std::move(path);
+    found.read = read_journal(bytes);
+    found.replay = replay(found.read.records);
+    return found;
+}
+
+std::optional<std::size_t> journal_to_offer(const std::vector<FoundJournal>& found) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const RaceImage& image = found[i].replay.image;
+        if (!unfinished(image.phase)) continue;
+        if (!best || image.last_wall_ms > found[*best].replay.image.last_wall_ms) best = i;
+    }
+    return best;
+}
+
+std::string aside_name(const std::string& path, const std::string& why,
+                       bool (*exists)(const std::string&)) {
+    const std::string base = path + "." + why;
+    if (!exists(base)) return base;
+    for (int n = 2;; ++n) {
+        const std::string candidate = base + "-" + std::to_string(n);
+        if (!exists(candidate)) return candidate;
+    }
+}
+
+}  // namespace journal

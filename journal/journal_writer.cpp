@@ -1,0 +1,206 @@
+#include "journal/journal_writer.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/core/clock.h"
+
+namespace journal {
+namespace {
+
+// "Eco-expert Race1 Group2 05-07-2007 14-30.journal", then "... (2).journal".
+std::string numbered(const std::string& path, int n) {
+    if (n == 1) return path;
+    const std::string suffix = ".journal";
+    const bool ends = path.size() >= suffix.size() &&
+                      path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string stem = ends ? path.substr(0, path.size() - suffix.size()) : path;
+    return stem + " (" + std::to_string(n) + ")" + (ends ? suffix : "");
+}
+
+}  // namespace
+
+JournalWriter::JournalWriter(platform::Dispatcher& ui, WriterHooks hooks, uint32_t first_seq)
+    : TThread(ui, "journal worker"),
+      hooks_(std::move(hooks)),
+      next_(first_seq),
+      handled_(first_seq) {}
+
+JournalWriter::~JournalWriter() {
+    Terminate();
+    wake_.set();
+    WaitFor();
+}
+
+int64_t JournalWriter::now_wall() const {
+    return hooks_.wall_ms ? hooks_.wall_ms() : platform::utc_ms();
+}
+
+void JournalWriter::push(uint32_t seq, int64_t wall_ms, const engine::RaceEvent* event,
+                         std::unique_ptr<Command> command) noexcept {
+    {
+        std::lock_guard lock(queue_lock_);
+        Slot& slot = ring_[seq % capacity];
+        if (slot.full) {
+            overflowed_ = true;
+        } else {
+            slot.full = true;
+            slot.seq = seq;
+            slot.wall_ms = wall_ms;
+            if (event != nullptr) slot.event = *event;
+            slot.command = std::move(command);
+        }
+    }
+    wake_.set();
+}
+
+void JournalWriter::post(const engine::RaceEvent& event) noexcept {
+    push(event.seq, now_wall(), &event, nullptr);
+}
+
+void JournalWriter::armed(uint32_t seq, const engine::RaceSettings& settings) {
+    auto command = std::make_unique<Command>();
+    command->op = Command::Op::open;
+    command->path = hooks_.path_for ? hooks_.path_for(settings) : std::string();
+    const int64_t wall = now_wall();
+    command->records.push_back(arm_record(settings, wall));
+    push(seq, wall, nullptr, std::move(command));
+}
+
+void JournalWriter::post_record(uint32_t seq, Record record) {
+    auto command = std::make_unique<Command>();
+    command->op = Command::Op::line;
+    command->records.push_back(std::move(record));
+    push(seq, 0, nullptr, std::move(command));
+}
+
+void JournalWriter::continue_journal(uint32_t seq, std::string path, std::string aside_path,
+                                     std::vector<Record> records) {
+    auto command = std::make_unique<Command>();
+    command->op = Command::Op::resume;
+    command->path = std::move(path);
+    command->aside_path = std::move(aside_path);
+    command->records = std::move(records);
+    push(seq, 0, nullptr, std::move(command));
+}
+
+bool JournalWriter::wait_handled(uint32_t end, int32_t timeout_ms) {
+    std::unique_lock lock(done_lock_);
+    return done_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                             [&] { return static_cast<int32_t>(handled_ - end) >= 0; });
+}
+
+std::string JournalWriter::current_path() {
+    std::lock_guard lock(done_lock_);
+    return path_;
+}
+
+void JournalWriter::Execute() {
+    while (!Terminated()) {
+        wake_.wait(1000);
+        drain();
+    }
+    // What was posted before the end still reaches the disk.
+    drain();
+}
+
+void JournalWriter::drain() {
+    std::vector<Slot> batch;
+    while (true) {
+        batch.clear();
+        {
+            std::lock_guard lock(queue_lock_);
+            if (overflowed_ && !gave_up_) {
+                // A record was lost, so none after it can follow in order.
+                gave_up_ = true;
+            }
+            if (gave_up_) {
+                for (Slot& slot : ring_) slot = Slot{};
+            } else {
+                while (true) {
+                    Slot& slot = ring_[next_ % capacity];
+                    if (!slot.full || slot.seq != next_) break;
+                    batch.push_back(std::move(slot));
+                    slot = Slot{};
+                    ++next_;
+                }
+            }
+        }
+        if (gave_up_) {
+            if (writing_) fail();
+            return;
+        }
+        if (batch.empty()) return;
+        std::string pending;
+        for (Slot& item : batch) handle(item, pending);
+        flush(pending);
+        {
+            std::lock_guard lock(done_lock_);
+            handled_ = next_;
+        }
+        done_cv_.notify_all();
+    }
+}
+
+void JournalWriter::handle(Slot& item, std::string& pending) {
+    if (item.command) {
+        const Command& command = *item.command;
+        if (command.op == Command::Op::line) {
+            if (!writing_) return;
+            for (const Record& r : command.records) pending += record_line(r);
+            return;
+        }
+        flush(pending);
+        open(command, pending);
+        return;
+    }
+    if (!writing_) return;
+    pending += record_line(record_from_event(item.event, item.wall_ms));
+}
+
+void JournalWriter::open(const Command& command, std::string& pending) {
+    file_.close();
+    writing_ = false;
+    if (command.path.empty()) return;
+    // Should the old journal keep its name, the race goes on under the next free one.
+    if (command.op == Command::Op::resume)
+        platform::rename_to_new(command.path, command.aside_path);
+    std::string opened;
+    for (int n = 1; n <= 99 && opened.empty(); ++n) {
+        const std::string candidate = numbered(command.path, n);
+        const platform::DurableFile::Created created = file_.create_new(candidate);
+        if (created == platform::DurableFile::Created::ok) opened = candidate;
+        if (created == platform::DurableFile::Created::failed) break;
+    }
+    {
+        std::lock_guard lock(done_lock_);
+        path_ = opened;
+    }
+    if (opened.empty()) {
+        fail();
+        return;
+    }
+    writing_ = true;
+    pending += header_line();
+    for (const Record& r : command.records) pending += record_line(r);
+    flush(pending);
+}
+
+bool JournalWriter::flush(std::string& pending) {
+    if (pending.empty()) return true;
+    const bool ok = writing_ && file_.append(pending);
+    pending.clear();
+    if (!ok && writing_) fail();
+    return ok;
+}
+
+void JournalWriter::fail() {
+    // Told once for each journal; the race itself goes on without it.
+    writing_ = false;
+    file_.close();
+    Synchronize([this] {
+        if (hooks_.on_failure) hooks_.on_failure();
+    });
+}
+
+}  // namespace journal

@@ -1,0 +1,119 @@
+#include "board/click_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/crossing_input.h"
+#include "tests/board/scoreboard_fixture.h"
+
+namespace {
+
+using engine::RaceState;
+using scoreboard_test::pump_for;
+using scoreboard_test::pump_until;
+using scoreboard_test::ScoreboardTest;
+using scoreboard_test::Situation;
+
+// Waits out the double-click interval, so the next click is an ordinary one.
+void wait_past_double_click() {
+    pump_for(QApplication::doubleClickInterval() + 50);
+}
+
+class CommandButton : public testing::Test {
+  protected:
+    void SetUp() override {
+        button.show();
+        QObject::connect(&button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    QPushButton button{"A"};
+    int clicks = 0;
+};
+
+TEST_F(CommandButton, PressesRightAfterANewCommandAreDropped) {
+    board::set_command_caption(&button, "B");
+    EXPECT_EQ(button.text(), "B");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseDClick(&button, Qt::LeftButton);
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 0);
+
+    wait_past_double_click();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(CommandButton, TheSameCaptionAgainIsNoNewCommand) {
+    board::set_command_caption(&button, "B");
+    wait_past_double_click();
+    board::set_command_caption(&button, "B");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(DoubleClickInterval, DropsOnlyPressesInsideIt) {
+    EXPECT_TRUE(board::drops_press(0, 400));
+    EXPECT_TRUE(board::drops_press(399, 400));
+    EXPECT_FALSE(board::drops_press(400, 400));
+    EXPECT_FALSE(board::drops_press(-1, 400)) << "a clock that went back drops nothing";
+}
+
+// A race with laps on the board, run with real clicks on the buttons.
+class BoardDoubleClick : public ScoreboardTest {
+  protected:
+    void run_with_laps() {
+        drive_to(Situation::running);
+        for (int lap = 1; lap <= 2; ++lap) {
+            clock.advance(3000);
+            engine::register_pass(form->race, 1);
+            ASSERT_TRUE(pump_until([this, lap] { return racer(1).laps == lap; }));
+        }
+        wait_past_double_click();
+    }
+    void double_click(QPushButton* target) {
+        QTest::mouseClick(target, Qt::LeftButton);
+        QTest::mouseClick(target, Qt::LeftButton);
+        pump_for(50);
+    }
+};
+
+TEST_F(BoardDoubleClick, OnStopKeepsTheStoppedRaceAndALaterClickRestarts) {
+    run_with_laps();
+    double_click(form->Button2);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_stopped);
+    EXPECT_EQ(form->Button2->text(), QString::fromUtf8("Рестарт"));
+    EXPECT_EQ(racer(1).laps, 2);
+    EXPECT_EQ(text("LCDLabel1"), QStringLiteral("002"));
+
+    wait_past_double_click();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+    EXPECT_EQ(racer(1).laps, 0) << "the restart the operator asked for clears the race";
+}
+
+TEST_F(BoardDoubleClick, OnConfirmDoesNotOpenTheParametersDialog) {
+    run_with_laps();
+    time_up();
+    wait_past_double_click();
+    bool dialog_opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form6->isVisible()) return;
+        dialog_opened = true;
+        form6->done(QDialog::Rejected);
+    });
+    watch.start(5);
+
+    double_click(form->Button2);
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+    EXPECT_FALSE(dialog_opened);
+    EXPECT_EQ(form->Button2->text(), QString::fromUtf8("Старт"));
+    EXPECT_TRUE(form->Button6->isEnabled());
+}
+
+}  // namespace

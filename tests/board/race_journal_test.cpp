@@ -1,0 +1,323 @@
+#include "board/race_journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "engine/standings.h"
+#include "journal/journal_reader.h"
+#include "journal/journal_replay.h"
+#include "protocol/protocol_file.h"
+#include "tests/board/scoreboard_fixture.h"
+
+namespace scoreboard_test {
+namespace {
+
+using engine::RaceState;
+constexpr int32_t s = 1'000;
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+journal::JournalRead read_file(const QString& path) {
+    const QByteArray bytes = file_bytes(path);
+    return journal::read_journal(std::string_view(bytes.constData(), bytes.size()));
+}
+
+// The scoreboard with its journal: a race, the program ended without warning,
+// and the program started again in the same folder.
+class JournalledBoard : public ScoreboardTest {
+  protected:
+    QStringList files(const QString& pattern) const {
+        return QDir(folder.path()).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    QString in_folder(const QString& name) const { return QDir(folder.path()).filePath(name); }
+
+    void lap_at(int k, int32_t race_ms) {
+        clock.set(form->race.race_start_ms.load() + race_ms);
+        press_f_key(k);
+        ASSERT_TRUE(pump_until([&] { return !racer(k).pending; }));
+    }
+
+    void journal_written() {
+        ASSERT_TRUE(form->race_journal->writer().wait_handled(form->race.event_seq.load(), 5000));
+    }
+
+    // As a crash leaves it: nothing is written at the end, then a new program
+    // starts and is asked; `answer` is the operator's.
+    void crash_and_start_again(bool answer) {
+        journal_written();
+        form->shutdown_workers();
+        form5.reset();
+        form6.reset();
+        form.reset();
+        questions.clear();
+        overwrite_answer = answer;
+        form = std::make_unique<TForm1>();
+        form6 = std::make_unique<TForm6>();
+        form5 = std::make_unique<TForm5>();
+        form->set_dialogs(form6.get(), form5.get());
+        form->show();
+        form->race_journal->offer_restore(*form);
+        overwrite_answer = true;
+        pump_for(100);
+    }
+
+    QString lap_counter(int k) const { return form->panels[k].lap_counter->text(); }
+};
+
+TEST_F(JournalledBoard, AConfirmedRaceLeavesItsJournalBesideTheProtocol) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 12 * s);
+    lap_at(1, 21 * s);
+    time_up();
+    lap_at(1, hydro_race_ms + 4 * s);
+    form->Button2->click();  // "Подтвердить"
+    journal_written();
+
+    const QStringList protocols = files(QStringLiteral("*.txt"));
+    ASSERT_EQ(protocols.size(), 1);
+    QString base = protocols.first();
+    base.chop(4);
+    ASSERT_EQ(files(QStringLiteral("*.journal")), QStringList{base + QStringLiteral(".journal")});
+    const journal::JournalRead read = read_file(in_folder(base + QStringLiteral(".journal")));
+    EXPECT_EQ(read.status, journal::ReadStatus::whole);
+    const journal::Replay replayed = journal::replay(read.records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    EXPECT_EQ(replayed.image.phase, journal::Phase::confirmed);
+    EXPECT_EQ(replayed.image.protocol_file_name, protocols.first().toStdString());
+    EXPECT_EQ(replayed.image.protocol_outcome, "written");
+    for (int k = 1; k <= 3; ++k) {
+        engine::TRacer own = racer(k);
+        own.pending = false;
+        EXPECT_EQ(replayed.image.racers[k], own) << "racer " << k;
+    }
+
+    crash_and_start_again(true);
+    EXPECT_TRUE(questions.empty()) << "a confirmed race is not offered";
+}
+
+TEST_F(JournalledBoard, ARunningRaceComesBackRunningWithItsLapsAndGoesOn) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 12 * s);
+    lap_at(1, 21 * s);
+    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    clock.advance(5 * s);
+    crash_and_start_again(true);
+
+    ASSERT_EQ(questions.size(), 1u);
+    // The question names the race: class, heat, group and when it was armed.
+    const platform::LocalDateTime& armed = form->race.settings.event_datetime;
+    const QString when = QStringLiteral("от %1.%2.%3 %4:%5.")
+                             .arg(armed.day, 2, 10, QLatin1Char('0'))
+                             .arg(armed.month, 2, 10, QLatin1Char('0'))
+                             .arg(armed.year)
+                             .arg(armed.hour, 2, 10, QLatin1Char('0'))
+                             .arg(armed.minute, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(questions[0], QStringLiteral("Найдена незавершённая гонка: Гидро, 5 мин, Заезд 1, "
+                                           "Финал, ") +
+                                when + QStringLiteral("\nВосстановить её?"));
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("СТОП"));
+    ASSERT_TRUE(pump_until([&] { return lap_counter(1) == QStringLiteral("002"); }));
+    EXPECT_EQ(lap_counter(2), QStringLiteral("001"));
+    EXPECT_EQ(form->panels[1].upper_time->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(form->panels[1].lower_time->text(), QStringLiteral("11,00"));
+    ASSERT_TRUE(pump_until([&] { return form->panels[1].place->text() == QStringLiteral("01"); }));
+    EXPECT_EQ(form->LCDLabel2->text(), QStringLiteral("01")) << "the fastest racer";
+    // The clock runs from the original start. The time down is wall-clock time, of which
+    // hardly any passed here: the test clock's 5 s do not count.
+    ASSERT_TRUE(pump_until([&] { return form->LCDLabel32->text() == QStringLiteral("21"); }));
+
+    // The race goes on, and so does its journal, in a copy beside the one set aside.
+    lap_at(1, 40 * s);
+    EXPECT_EQ(racer(1).laps, 3);
+    EXPECT_EQ(racer(1).lap_ms[3], 19 * s);
+    journal_written();
+    EXPECT_EQ(files(QStringLiteral("*.journal.restored")).size(), 1);
+    const journal::Replay replayed = journal::replay(read_file(path).records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    EXPECT_EQ(replayed.image.phase, journal::Phase::running);
+    engine::TRacer own = racer(1);
+    own.pending = false;
+    EXPECT_EQ(replayed.image.racers[1], own);
+
+    time_up();
+    form->Button2->click();
+    // The protocol holds the laps from before the crash and after it.
+    const std::vector<QString> lines = protocol_lines();
+    const auto racer_one =
+        std::find(lines.begin(), lines.end(), QStringLiteral("Номер гонщика: 1"));
+    ASSERT_NE(racer_one, lines.end());
+    EXPECT_NE(std::find(racer_one, lines.end(), QStringLiteral("Количество кругов: 3")),
+              lines.end());
+}
+
+TEST_F(JournalledBoard, AStoppedRaceComesBackStoppedWithItsClockStill) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    clock.set(form->race.race_start_ms.load() + 65 * s);
+    form->Button2->click();  // "СТОП"
+    lap_at(2, 70 * s);       // closes racer 2
+    crash_and_start_again(true);
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_stopped);
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("Рестарт"));
+    EXPECT_TRUE(form->Button3->isEnabled());
+    EXPECT_EQ(form->LCDLabel31->text(), QStringLiteral("01"));
+    EXPECT_EQ(form->LCDLabel32->text(), QStringLiteral("05"));
+    EXPECT_TRUE(racer(2).closed);
+    EXPECT_FALSE(racer(1).closed);
+    // "Отменить" ends it, and the next start-up offers nothing.
+    form->Button3->click();
+    crash_and_start_again(true);
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(JournalledBoard, AFinishedRaceComesBackFinishedAndEachBoatsNextCrossingClosesIt) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 11 * s);
+    time_up();
+    lap_at(1, hydro_race_ms + 2 * s);
+    crash_and_start_again(true);
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished);
+    EXPECT_FALSE(form->Label3->isHidden()) << "ФИНИШ";
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("Подтвердить"));
+    EXPECT_TRUE(racer(1).closed);
+    EXPECT_EQ(racer(1).finish_ms, 2 * s);
+    lap_at(2, hydro_race_ms + 7 * s);
+    EXPECT_TRUE(racer(2).closed);
+    EXPECT_EQ(racer(2).finish_ms, 7 * s);
+    EXPECT_EQ(racer(2).laps, 2);
+}
+
+TEST_F(JournalledBoard, ARaceWhoseTimeRanOutWhileDownComesBackFinishedAtItsProperMoment) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 60 * s);
+    journal_written();
+    // As if the program had been down for ten minutes: every record ten minutes older.
+    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    std::string older = journal::header_line();
+    for (journal::Record r : read_file(path).records) {
+        r.wall_ms -= 600 * s;
+        older += journal::record_line(r);
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(older.data(), static_cast<qint64>(older.size()));
+    }
+    crash_and_start_again(true);
+
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished);
+    EXPECT_FALSE(form->Label3->isHidden()) << "ФИНИШ";
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("Подтвердить"));
+    const int32_t start = form->race.race_start_ms.load();
+    EXPECT_EQ(platform::ms_since(start, form->race.stop_moment_ms.load()), hydro_race_ms);
+    // 60 s of race before the records, ten minutes down: the finish was 6 min ago.
+    EXPECT_NEAR(platform::ms_since(start, clock.now()), 660 * s, 2 * s);
+    const int32_t since_finish = platform::ms_since(form->race.stop_moment_ms.load(), clock.now());
+    press_f_key(1);
+    ASSERT_TRUE(pump_until([&] { return !racer(1).pending; }));
+    EXPECT_TRUE(racer(1).closed);
+    EXPECT_EQ(racer(1).finish_ms, since_finish);
+    // The journal says so too: the finish at its moment after the resume, then the closing.
+    journal_written();
+    const journal::Replay replayed = journal::replay(read_file(path).records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    EXPECT_EQ(replayed.image.phase, journal::Phase::finished);
+    EXPECT_TRUE(replayed.image.racers[1].closed);
+    EXPECT_EQ(replayed.image.racers[1].finish_ms, since_finish);
+}
+
+TEST_F(JournalledBoard, AnArmedRaceComesBackArmed) {
+    drive_to(Situation::armed);
+    crash_and_start_again(true);
+    EXPECT_EQ(form->Button8->text(), QStringLiteral("СТАРТ!"));
+    EXPECT_TRUE(form->Button8->isEnabled());
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_EQ(form->race.racer_count.load(), 3);
+    form->Button8->click();
+    lap_at(3, 9 * s);
+    EXPECT_EQ(racer(3).laps, 1);
+}
+
+TEST_F(JournalledBoard, NoKeepsTheJournalUnderAnotherNameAndStartsAsUsual) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    journal_written();
+    const QString name = files(QStringLiteral("*.journal")).first();
+    const QByteArray bytes = file_bytes(in_folder(name));
+    ASSERT_FALSE(bytes.isEmpty());
+    crash_and_start_again(false);
+
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_aborted);
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("Старт"));
+    EXPECT_EQ(lap_counter(1), QStringLiteral("000"));
+    EXPECT_TRUE(files(QStringLiteral("*.journal")).isEmpty());
+    EXPECT_EQ(file_bytes(in_folder(name + QStringLiteral(".declined"))), bytes) << "kept as it was";
+    crash_and_start_again(true);
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(JournalledBoard, ATornLastRecordIsLeftOutAndTheQuestionSaysSo) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(1, 20 * s);
+    journal_written();
+    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    QByteArray bytes = file_bytes(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.left(bytes.size() - 7));  // the last lap cut short
+    }
+    crash_and_start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("неполная"))) << questions[0].toStdString();
+    EXPECT_EQ(racer(1).laps, 1);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+}
+
+TEST_F(JournalledBoard, OfSeveralUnfinishedRacesTheNewestIsOffered) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    const QString first = files(QStringLiteral("*.journal")).first();
+    crash_and_start_again(false);
+    QFile::rename(in_folder(first + QStringLiteral(".declined")), in_folder(first));
+    Parameters heat2;
+    heat2.heat_index = 1;
+    drive_to(Situation::running, heat2);
+    lap_at(2, 10 * s);
+    crash_and_start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(racer(2).laps, 1);
+    EXPECT_EQ(racer(1).laps, 0);
+    EXPECT_EQ(file_bytes(in_folder(first)).isEmpty(), false) << "the older one is left alone";
+    EXPECT_TRUE(files(QStringLiteral("*.journal")).contains(first));
+}
+
+TEST_F(JournalledBoard, AJournalThatCannotBeWrittenIsReportedOnceAndTheRaceGoesOn) {
+    protocol::set_protocol_folder_for_tests(in_folder(QStringLiteral("no such folder")));
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(1, 20 * s);
+    journal_written();
+    pump_for(50);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Журнал гонки"))) << messages[0].toStdString();
+    EXPECT_EQ(racer(1).laps, 2);
+    EXPECT_EQ(lap_counter(1), QStringLiteral("002"));
+}
+
+}  // namespace
+}  // namespace scoreboard_test

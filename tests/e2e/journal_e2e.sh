@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The race journal with the real program under Xvfb, on a clock sped up twenty times: the program
+# is killed with SIGKILL while a race runs, after its finish with some boats closed, and while a
+# race is stopped; each time it is started again and the race restored through the real question
+# box (Enter answers Yes). Both races are finished and confirmed; each protocol holds every lap
+# counted before a kill and after it, and equals the protocol computed from the journal alone.
+# Usage: journal_e2e.sh ECOBOARD JOURNAL_PROTOCOL
+set -euo pipefail
+exe=$(readlink -f "$1")
+tool=$(readlink -f "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+trap e2e_cleanup EXIT
+
+e2e_work=$(mktemp -d)
+echo "work folder: $e2e_work"
+cp "$exe" "$e2e_work/ecoboard"
+start_xvfb
+speed=20
+fast_clock "$speed"
+
+prog=""
+start_program() {
+  "${fast_clock_cmd[@]}" "$e2e_work/ecoboard" &
+  prog=$!
+  e2e_pids+=($prog)
+  board=$(wait_window "Табло") || fail "scoreboard did not appear"
+  sleep 0.5
+}
+kill_program() {
+  kill -KILL "$prog"
+  wait "$prog" 2>/dev/null || true
+}
+# Answers the question that offers the race with Enter.
+restore_with_enter() {
+  local box
+  box=$(wait_window "^ecoboard$") || fail "no question offered the unfinished race"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key Return
+  wait_window_gone "^ecoboard$" || fail "the question did not close on Enter"
+  sleep 0.5
+}
+arm_hydro() {  # heat_downs
+  click_at "$board" 454 236                    # "Старт"
+  dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
+  click_at "$dialog" 230 90                    # class: "Гидро, 5 мин"
+  xdotool key Down Down Down
+  click_at "$dialog" 230 42                    # count: 5
+  xdotool key Down Down Down Down Down Down Down
+  if [ "$1" -gt 0 ]; then
+    click_at "$dialog" 60 90                   # heat
+    for _ in $(seq "$1"); do xdotool key Down; done
+  fi
+  click_at "$dialog" 170 138                   # shortest lap: 2 s
+  xdotool key ctrl+a
+  xdotool type "2"
+  click_at "$dialog" 100 176                   # "Начать гонку"
+  wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+}
+# Presses the keys $2.. every half second (10 s of race time), $1 times.
+taps() {
+  local n=$1; shift
+  for _ in $(seq "$n"); do xdotool key "$@"; sleep 0.5; done
+}
+journal_of() {  # heat token -> the race's journal
+  compgen -G "$e2e_work/Eco-hydro $1 Final *.journal" | head -n 1
+}
+laps_of() {  # journal racer -> laps
+  "$tool" --laps "$1" | awk -v k="$2" '$1 == k' | wc -l
+}
+wait_record() {  # journal pattern seconds
+  for _ in $(seq $(($3 * 10))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Every lap the snapshot holds is in the final journal, with the same time.
+holds_every_lap() {  # snapshot final
+  "$tool" --laps "$1" >"$e2e_work/before" || fail "the journal at the kill does not read"
+  "$tool" --laps "$2" >"$e2e_work/after" || fail "the final journal does not read"
+  [ -s "$e2e_work/before" ] || fail "no laps in the journal at the kill"
+  local missing
+  missing=$(grep -vxF -f "$e2e_work/after" "$e2e_work/before" || true)
+  [ -z "$missing" ] || fail "laps lost after a kill: $missing"
+}
+protocol_matches_journal() {  # protocol journal
+  "$tool" "$2" "$e2e_work/from-journal.txt" || fail "no protocol from the journal"
+  cmp "$1" "$e2e_work/from-journal.txt" || fail "the protocol differs from the journal's"
+}
+exit_program() {
+  click_at "$board" 540 293                    # "Выход"
+  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$prog" 2>/dev/null && fail "the program did not end after Exit"
+  wait "$prog" || fail "the program ended with status $?"
+}
+
+# --- Race 1: killed while running, then after the finish -------------------------------------
+start_program
+arm_hydro 0
+click_at "$board" 490 264                      # "СТАРТ!"
+taps 6 F1 F2 F3
+journal=$(journal_of Race1)
+[ -n "$journal" ] || fail "no journal beside the executable"
+cp "$journal" "$e2e_work/at-kill-1"
+kill_program
+for k in 1 2 3; do
+  [ "$(laps_of "$e2e_work/at-kill-1" $k)" -eq 6 ] || fail "racer $k: not every lap was journalled"
+done
+
+start_program
+restore_with_enter
+taps 4 F1 F2 F3
+wait_record "$journal" '^finish ' 30 || fail "the restored race did not finish by time"
+sleep 0.3
+xdotool key F1; sleep 0.3                      # closes boat 1
+xdotool key F2; sleep 0.5                      # closes boat 2
+cp "$journal" "$e2e_work/at-kill-2"
+kill_program
+[ "$(grep -c '^close ' "$e2e_work/at-kill-2")" -eq 2 ] || fail "the closing crossings were not journalled"
+
+start_program
+restore_with_enter
+xdotool key F1; sleep 0.3                      # closed before the kill: ignored
+xdotool key F3; sleep 0.5                      # closes boat 3
+click_at "$board" 454 236                      # "Подтвердить"
+wait_record "$journal" '^protocol ' 10 || fail "the confirmation was not journalled"
+protocol=${journal%.journal}.txt
+[ -f "$protocol" ] || fail "no protocol beside the journal"
+results=$("$here/check_protocol.sh" "$protocol" 5 300000) || fail "protocol check"
+echo "$results"
+while read -r n laps place secs; do
+  case $n in
+    1|2|3) [ "$laps" -eq 11 ] && [ "$secs" -gt 0 ] || fail "racer $n: $laps laps, $secs ms after the finish" ;;
+    4|5) [ "$laps" -eq 0 ] || fail "racer $n never crossed: $laps laps" ;;
+  esac
+done <<<"$results"
+holds_every_lap "$e2e_work/at-kill-1" "$journal"
+holds_every_lap "$e2e_work/at-kill-2" "$journal"
+protocol_matches_journal "$protocol" "$journal"
+[ "$(ls "$e2e_work"/*.journal.restored* | wc -l)" -eq 2 ] || fail "the journals set aside at each restore"
+exit_program
+
+# --- Race 2: killed while stopped -------------------------------------------------------------
+start_program
+if wait_window "^ecoboard$" 2 >/dev/null; then fail "a confirmed race was offered"; fi
+arm_hydro 1
+click_at "$board" 490 264                      # "СТАРТ!"
+taps 4 F1 F2
+click_at "$board" 454 236                      # "СТОП"
+xdotool key F1; sleep 0.5                      # closes boat 1
+journal2=$(journal_of Race2)
+[ -n "$journal2" ] || fail "no journal for the second race"
+cp "$journal2" "$e2e_work/at-kill-3"
+kill_program
+[ "$(laps_of "$e2e_work/at-kill-3" 1)" -eq 5 ] || fail "racer 1: laps before the stop and its closing crossing"
+
+start_program
+restore_with_enter
+xdotool key F1; sleep 0.3                      # closed before the kill: ignored
+xdotool key F2; sleep 0.5                      # closes boat 2 in the restored stopped race
+wait_record "$journal2" '^close [0-9]* 2 ' 5 || fail "the restored stopped race did not close boat 2"
+[ "$(grep -c '^close ' "$journal2")" -eq 2 ] || fail "boat 1 was not kept closed"
+holds_every_lap "$e2e_work/at-kill-3" "$journal2"
+click_at "$board" 454 236                      # "Рестарт"
+taps 3 F1 F2
+wait_record "$journal2" '^finish ' 30 || fail "the restarted race did not finish by time"
+sleep 0.3
+xdotool key F2; sleep 0.5                      # closes boat 2
+click_at "$board" 454 236                      # "Подтвердить"
+wait_record "$journal2" '^protocol ' 10 || fail "the second confirmation was not journalled"
+protocol2=${journal2%.journal}.txt
+results=$("$here/check_protocol.sh" "$protocol2" 5 300000) || fail "second protocol check"
+echo "$results"
+while read -r n laps place secs; do
+  case $n in
+    1) [ "$laps" -eq 3 ] && [ "$secs" -eq 0 ] || fail "racer 1 after the restart: $laps laps, $secs ms" ;;
+    2) [ "$laps" -eq 4 ] && [ "$secs" -gt 0 ] || fail "racer 2 after the restart: $laps laps, $secs ms" ;;
+  esac
+done <<<"$results"
+protocol_matches_journal "$protocol2" "$journal2"
+exit_program
+echo "e2e journal: passed"

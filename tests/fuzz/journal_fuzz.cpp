@@ -1,0 +1,73 @@
+// Fuzzes the journal's reader and replay with arbitrary bytes: they never crash or read outside a
+// record, every record they accept writes back to a line that reads as the same record, the
+// records kept are those before the first fault, and the replayed race stays within its bounds.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "journal/journal_reader.h"
+#include "journal/journal_replay.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first byte chooses: a good header or not, and whether the lines after it get their
+    // checksums, so that the fuzzer reaches the records' fields and the replay too.
+    std::string bytes;
+    const uint8_t mode = size > 0 ? data[0] : 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
+                                size > 0 ? size - 1 : 0);
+    if ((mode & 1) != 0) bytes = journal::header_line();
+    if ((mode & 2) != 0) {
+        std::size_t from = 0;
+        while (from <= rest.size()) {
+            const std::size_t end = std::min(rest.find('\n', from), rest.size());
+            bytes += journal::checked_line(rest.substr(from, end - from));
+            from = end + 1;
+        }
+        // A cut tail, as a power cut leaves it.
+        if ((mode & 4) != 0)
+            bytes.resize(bytes.size() - std::min<std::size_t>(bytes.size(), 1u + (mode >> 4)));
+    } else {
+        bytes.append(rest);
+    }
+
+    const journal::JournalRead read = journal::read_journal(bytes);
+    if (read.status != journal::ReadStatus::whole &&
+        read.status != journal::ReadStatus::torn_tail &&
+        read.status != journal::ReadStatus::bad_line) {
+        check(read.records.empty());
+    }
+    std::string rewritten = journal::header_line();
+    for (const journal::Record& r : read.records) {
+        const std::string line = journal::record_line(r);
+        const journal::ParsedLine back =
+            journal::parse_record_line(std::string_view(line).substr(0, line.size() - 1));
+        check(back.fault == journal::LineFault::none && back.record == r);
+        rewritten += line;
+    }
+    // The records kept read back the same from their own lines.
+    check(journal::read_journal(rewritten).records == read.records);
+
+    const journal::Replay replayed = journal::replay(read.records);
+    check(replayed.applied >= 0 && static_cast<size_t>(replayed.applied) <= read.records.size());
+    check((replayed.fault == journal::ReplayFault::none) ==
+          (static_cast<size_t>(replayed.applied) == read.records.size()));
+    const journal::RaceImage& image = replayed.image;
+    if (image.phase != journal::Phase::none) {
+        check(image.settings.racer_count >= 1 && image.settings.racer_count <= 12);
+    }
+    for (const engine::TRacer& racer : image.racers) {
+        check(racer.laps >= 0 && racer.laps <= engine::max_laps);
+        check(racer.best_lap_no >= 0 && racer.best_lap_no <= racer.laps);
+    }
+    return 0;
+}

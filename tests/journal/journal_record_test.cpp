@@ -1,0 +1,156 @@
+#include "journal/journal_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_sink.h"
+
+namespace journal {
+namespace {
+
+struct NamedRecord {
+    const char* name;
+    Record record;
+};
+
+void PrintTo(const NamedRecord& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<NamedRecord> one_of_each_kind() {
+    auto make = [](RecordKind kind) {
+        Record r;
+        r.kind = kind;
+        r.wall_ms = 1'766'395'000'123;
+        return r;
+    };
+    Record start = make(RecordKind::start);
+    start.moment_ms = 36'000'000;
+    Record stop = make(RecordKind::stop);
+    stop.moment_ms = 86'399'999;
+    Record finish = make(RecordKind::finish);
+    finish.moment_ms = 0;
+    Record lap = make(RecordKind::lap);
+    lap.racer = 12;
+    lap.lap = 120;
+    lap.moment_ms = 45'123;
+    lap.lap_ms = 99'999;
+    Record close = make(RecordKind::close);
+    close.racer = 3;
+    close.lap = 7;
+    close.moment_ms = 1;
+    close.lap_ms = 5'000;
+    close.finish_ms = 12'345;
+    Record protocol = make(RecordKind::protocol);
+    protocol.outcome = "written";
+    protocol.file_name = "/home/оператор/гонки 2026/Eco-expert Race1 Group2 22-12-2026 09-15.txt";
+    Record resume = make(RecordKind::resume);
+    resume.moment_ms = 100;
+    resume.shift_ms = 86'399'000;
+    Record correction = make(RecordKind::correction);
+    correction.outcome = "move_last";
+    correction.racer = 4;
+    correction.to_racer = 9;
+    return {
+        {"correction", correction},
+        {"arm", arm_record(testing::test_settings(12), 1'766'395'000'000)},
+        {"start", start},
+        {"stop", stop},
+        {"finish", finish},
+        {"cancel", make(RecordKind::cancel)},
+        {"confirm", make(RecordKind::confirm)},
+        {"lap", lap},
+        {"close", close},
+        {"protocol", protocol},
+        {"resume", resume},
+    };
+}
+
+class EveryKind : public ::testing::TestWithParam<NamedRecord> {};
+
+TEST_P(EveryKind, ReadsBackAsWritten) {
+    const Record& r = GetParam().record;
+    const std::string line = record_line(r);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one record, one line";
+    const ParsedLine parsed = parse_record_line(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_EQ(parsed.fault, LineFault::none) << line;
+    EXPECT_EQ(parsed.record, r) << line;
+}
+
+TEST_P(EveryKind, AnyChangedByteIsCaught) {
+    const std::string line = record_line(GetParam().record);
+    const std::string body = line.substr(0, line.size() - 1);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        std::string damaged = body;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x04);
+        EXPECT_NE(parse_record_line(damaged).fault, LineFault::none)
+            << "byte " << i << ": " << damaged;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, EveryKind, ::testing::ValuesIn(one_of_each_kind()),
+                         [](const ::testing::TestParamInfo<NamedRecord>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(RecordLine, TextsKeepTheirSpacesPercentSignsAndStars) {
+    engine::RaceSettings s = testing::test_settings(4);
+    s.class_text = "a b  c%20*d\te";
+    s.heat_text = "";
+    s.group_text = "% *";
+    const Record r = arm_record(s, 5);
+    const std::string line = record_line(r);
+    const ParsedLine parsed = parse_record_line(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_EQ(parsed.fault, LineFault::none) << line;
+    EXPECT_EQ(parsed.record.settings.class_text, s.class_text);
+    EXPECT_EQ(parsed.record.settings.heat_text, "");
+    EXPECT_EQ(parsed.record.settings.group_text, s.group_text);
+}
+
+TEST(RecordLine, CyrillicStaysReadableInTheFile) {
+    const std::string line = record_line(arm_record(testing::test_settings(4), 5));
+    EXPECT_NE(line.find("Эко-эксперт,%208%20мин"), std::string::npos) << line;
+}
+
+std::string without_end(const std::string& line) {
+    return line.substr(0, line.size() - 1);
+}
+
+TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
+    // A line of a later version, checksum and all, is not mistaken for one of ours.
+    EXPECT_EQ(parse_record_line(without_end(checked_line("penalty 1766395000123 3 1"))).fault,
+              LineFault::unknown_kind);
+    EXPECT_EQ(parse_record_line(without_end(header_line())).fault, LineFault::unknown_kind);
+}
+
+TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
+    for (const char* text :
+         {"lap 1 2 3 4", "lap 1 2 3 4 5 6", "lap 1 2 3 x 5", "start 1", "start 1 2 3", "stop 1 -",
+          "cancel 1 2", "protocol 1 a%2 b", "protocol 1 a %zz", "start  5", "finish 1 2.5",
+          "resume 1 +5", "arm 1 2 3"}) {
+        EXPECT_EQ(parse_record_line(without_end(checked_line(text))).fault, LineFault::malformed)
+            << text;
+    }
+}
+
+TEST(RecordLine, ALineWithoutItsChecksumIsDamaged) {
+    for (const char* line : {"", "start 5 36000000", "start 5 36000000 *", "*00000000",
+                             "start 5 36000000 *0000000G"}) {
+        EXPECT_EQ(parse_record_line(line).fault, LineFault::checksum) << line;
+    }
+}
+
+TEST(HeaderLine, NamesTheFormatAndVersion) {
+    const std::string line = header_line();
+    EXPECT_EQ(line.rfind("ecoboard-journal 1 *", 0), 0u) << line;
+    EXPECT_EQ(parse_header_line(line.substr(0, line.size() - 1)), std::optional<int32_t>(1));
+    EXPECT_EQ(parse_header_line("ecoboard-journal 1"), std::nullopt) << "no checksum";
+    EXPECT_EQ(parse_header_line("Eco-expert Race1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace journal

@@ -1,0 +1,219 @@
+#include "journal/journal_restore.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/standings.h"
+#include "journal_race_fixture.h"
+
+namespace journal {
+namespace {
+
+using engine::RaceState;
+using engine::testing::ten_oclock;
+using testing::test_settings;
+
+constexpr int32_t s = 1'000;
+constexpr int32_t minute = 60 * s;
+
+// A race journalled up to a crash; then a new run of the program on a clock
+// of its own restores it into fresh race data and goes on.
+class RestoredRace : public testing::JournalledRace {
+  protected:
+    std::unique_ptr<engine::RaceData> next_run = std::make_unique<engine::RaceData>();
+    engine::testing::InlineDispatcher next_ui;
+    std::unique_ptr<engine::TUpdate_Thread> next_worker;
+    int64_t last_wall = 0;
+
+    // The journal's last record was made at wall-clock time `last_wall`.
+    RaceImage image() {
+        const Replay r = replayed();
+        EXPECT_EQ(r.fault, ReplayFault::none);
+        last_wall = r.image.last_wall_ms;
+        return r.image;
+    }
+
+    // Restores at `down_ms` of wall-clock time after the last record, with the
+    // new run's clock reading `now`.
+    ResumePlan restore(int64_t down_ms, int32_t now) {
+        const RaceImage old = image();
+        const ResumePlan plan = plan_resume(old, last_wall + down_ms, now);
+        clock.set(now);
+        restore_race(*next_run, resumed_image(old, plan));
+        next_worker = std::make_unique<engine::TUpdate_Thread>(*next_run, next_ui, nullptr);
+        next_worker->scan();  // the restored racers' display
+        return plan;
+    }
+
+    void next_lap(int32_t k, int32_t at) {
+        clock.set(at);
+        engine::register_pass(*next_run, k);
+        next_worker->scan();
+    }
+
+    engine::TRacer next_record(int32_t k) {
+        std::lock_guard lock(next_run->racers_lock);
+        return next_run->racers[k];
+    }
+};
+
+TEST_F(RestoredRace, ARunningRaceGoesOnWithItsClockAsIfNeverStopped) {
+    arm_with(test_settings(3, 5 * s, 8 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 30 * s);
+    lap(2, ten_oclock + 40 * s);
+    lap(1, ten_oclock + 70 * s);
+    // Down for 20 s after the last record; the new run's clock reads 15:00.
+    const int32_t fifteen = 54'000'000;
+    const ResumePlan plan = restore(20 * s, fifteen);
+    EXPECT_FALSE(plan.finish);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_started);
+    // The original start lies 90 s before now on the new clock.
+    EXPECT_EQ(platform::ms_since(next_run->race_start_ms.load(), fifteen), 90 * s);
+    EXPECT_EQ(next_run->clock_origin_ms.load(), next_run->race_start_ms.load());
+    const engine::TRacer one = next_record(1);
+    EXPECT_EQ(one.laps, 2);
+    EXPECT_EQ(one.lap_ms[1], 30 * s);
+    EXPECT_EQ(one.lap_ms[2], 40 * s);
+    EXPECT_EQ(one.best_lap_ms, 30 * s);
+    EXPECT_FALSE(one.closed);
+    EXPECT_FALSE(one.pending) << "the restored texts were shown";
+    // The next crossing of racer 1 is timed from its crossing before the crash.
+    next_lap(1, fifteen + 5 * s);
+    EXPECT_EQ(next_record(1).laps, 3);
+    EXPECT_EQ(next_record(1).lap_ms[3], 25 * s);
+    EXPECT_EQ(next_record(3).laps, 0);
+    EXPECT_FALSE(next_record(3).closed);
+}
+
+TEST_F(RestoredRace, TimeThatRanOutWhileDownFinishesTheRaceAtItsProperMoment) {
+    arm_with(test_settings(2, 5 * s, 5 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 4 * minute);
+    // Down for two minutes: the finish was due 1 min after the last record.
+    const int32_t now = ten_oclock + 3 * 3'600'000;  // another clock altogether
+    const ResumePlan plan = restore(2 * minute, now);
+    ASSERT_TRUE(plan.finish);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_finished);
+    EXPECT_EQ(platform::ms_since(next_run->race_start_ms.load(), next_run->stop_moment_ms.load()),
+              5 * minute);
+    EXPECT_EQ(platform::ms_since(next_run->stop_moment_ms.load(), now), 1 * minute);
+    // Each boat's next crossing closes it, its seconds counted from the proper finish.
+    next_lap(2, now + 3 * s);
+    const engine::TRacer two = next_record(2);
+    EXPECT_TRUE(two.closed);
+    EXPECT_EQ(two.finish_ms, 1 * minute + 3 * s);
+    EXPECT_EQ(two.laps, 1);
+}
+
+TEST_F(RestoredRace, AClockSetBackNeitherEndsNorFreezesTheRace) {
+    arm_with(test_settings(2, 5 * s, 5 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 2 * minute);
+    // The wall clock now reads an hour before the last record.
+    const ResumePlan plan = restore(-3'600'000, ten_oclock);
+    EXPECT_FALSE(plan.finish);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_started);
+    // The race goes on from its last record: two minutes are gone, three remain.
+    EXPECT_EQ(platform::ms_since(next_run->race_start_ms.load(), ten_oclock), 2 * minute);
+}
+
+TEST_F(RestoredRace, ADayLaterTheTimeHasRunOut) {
+    arm_with(test_settings(2, 5 * s, 5 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 2 * minute);
+    // A whole day and a minute: the clock's time of day alone would say 3 min.
+    const ResumePlan plan = restore(platform::ms_per_day + minute, ten_oclock + 3 * minute);
+    EXPECT_TRUE(plan.finish);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_finished);
+}
+
+TEST_F(RestoredRace, AStoppedRaceComesBackStoppedWithItsClockStill) {
+    arm_with(test_settings(3, 5 * s, 8 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 30 * s);
+    stop(ten_oclock + 50 * s);
+    lap(2, ten_oclock + 55 * s);  // closes racer 2
+    const int32_t now = 1'000;
+    restore(10 * s, now);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_stopped);
+    EXPECT_EQ(platform::ms_since(next_run->clock_origin_ms.load(), next_run->stop_moment_ms.load()),
+              50 * s);
+    EXPECT_TRUE(next_record(2).closed);
+    EXPECT_EQ(next_record(2).finish_ms, 5 * s);
+    EXPECT_FALSE(next_record(1).closed);
+    next_lap(1, now + 1 * s);  // closing: 15 s after the stop
+    EXPECT_TRUE(next_record(1).closed);
+    EXPECT_EQ(next_record(1).finish_ms, 16 * s);
+}
+
+TEST_F(RestoredRace, AnArmedRaceComesBackArmedWithItsSettings) {
+    arm_with(test_settings(7, 3 * s, 6 * minute));
+    next_run->race_state.store(RaceState::race_aborted);
+    const ResumePlan plan = restore(5 * s, ten_oclock);
+    EXPECT_FALSE(plan.finish);
+    EXPECT_EQ(next_run->race_state.load(), RaceState::race_aborted);
+    EXPECT_EQ(next_run->racer_count.load(), 7);
+    EXPECT_EQ(next_run->min_lap_ms.load(), 3 * s);
+    EXPECT_EQ(next_run->race_duration_ms.load(), 6 * minute);
+    EXPECT_EQ(next_run->settings.heat_text, test_settings(7).heat_text);
+    EXPECT_TRUE(next_record(1).closed) << "input opens only with the start";
+}
+
+TEST_F(RestoredRace, TheResumeRecordMovesTheJournalOntoTheNewClock) {
+    arm_with(test_settings(2, 5 * s, 8 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 30 * s);
+    const RaceImage old = image();
+    const ResumePlan plan = plan_resume(old, last_wall + 10 * s, 7 * s);
+    // The journal goes on: the resume record, then a lap on the new clock.
+    std::vector<Record> records = sink.records();
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.wall_ms = last_wall + 10 * s;
+    resume.moment_ms = plan.now_ms;
+    resume.shift_ms = plan.shift_ms;
+    records.push_back(resume);
+    Record lap;
+    lap.kind = RecordKind::lap;
+    lap.wall_ms = resume.wall_ms + 20 * s;
+    lap.racer = 1;
+    lap.lap = 2;
+    lap.moment_ms = 27 * s;
+    lap.lap_ms = 30 * s;  // 10 s down and 20 s after the restore
+    records.push_back(lap);
+    const Replay r = replay(records);
+    EXPECT_EQ(r.fault, ReplayFault::none);
+    EXPECT_EQ(r.image.racers[1].laps, 2);
+    EXPECT_EQ(platform::ms_since(r.image.start_ms, 27 * s), 60 * s);
+    EXPECT_EQ(r.image.racers[1].pass_ms[1], platform::ms_per_day - 3 * s)
+        << "10 s before the new clock read 7 s";
+}
+
+TEST(JournalToOffer, TheNewestUnfinishedRace) {
+    auto found = [](Phase phase, int64_t last_wall) {
+        FoundJournal f;
+        f.replay.image.phase = phase;
+        f.replay.image.last_wall_ms = last_wall;
+        return f;
+    };
+    EXPECT_EQ(journal_to_offer({}), std::nullopt);
+    EXPECT_EQ(journal_to_offer(
+                  {found(Phase::confirmed, 9), found(Phase::cancelled, 8), found(Phase::none, 7)}),
+              std::nullopt);
+    EXPECT_EQ(journal_to_offer({found(Phase::running, 5), found(Phase::confirmed, 9),
+                                found(Phase::stopped, 6), found(Phase::armed, 4)}),
+              std::optional<std::size_t>(2));
+}
+
+TEST(AsideName, NeverTakesANameInUse) {
+    static std::set<std::string> taken;
+    taken = {"/r/a.journal.declined", "/r/a.journal.declined-2"};
+    auto exists = [](const std::string& p) { return taken.count(p) > 0; };
+    EXPECT_EQ(aside_name("/r/a.journal", "declined", exists), "/r/a.journal.declined-3");
+    EXPECT_EQ(aside_name("/r/a.journal", "restored", exists), "/r/a.journal.restored");
+}
+
+}  // namespace
+}  // namespace journal

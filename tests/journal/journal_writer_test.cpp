@@ -1,0 +1,181 @@
+#include "journal/journal_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "journal/journal_reader.h"
+#include "journal/journal_replay.h"
+#include "journal_race_fixture.h"
+
+namespace journal {
+namespace {
+
+using engine::testing::CloseOnExit;
+using engine::testing::ten_oclock;
+using testing::test_settings;
+namespace fs = std::filesystem;
+
+constexpr int32_t s = 1'000;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class JournalWriterTest : public engine::testing::RaceTest {
+  protected:
+    fs::path folder;
+    platform::QueueDispatcher ui;
+    int failures = 0;
+    std::unique_ptr<JournalWriter> writer;
+    engine::testing::InlineDispatcher worker_ui;
+    engine::TUpdate_Thread lap_worker{race, worker_ui, nullptr};
+
+    void SetUp() override {
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("journal-writer-" + std::to_string(rd()));
+        fs::create_directories(folder);
+        start_writer(folder);
+    }
+    void TearDown() override {
+        ui.close();
+        writer.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    void start_writer(const fs::path& into) {
+        WriterHooks hooks;
+        hooks.path_for = [into](const engine::RaceSettings& settings) {
+            return (into / (settings.heat_token + ".journal")).string();
+        };
+        hooks.on_failure = [this] { ++failures; };
+        writer =
+            platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+        race.event_sink = writer.get();
+    }
+
+    void written() { ASSERT_TRUE(writer->wait_handled(race.event_seq.load(), 20'000)); }
+
+    void lap(int32_t k, int32_t at) {
+        clock.set(at);
+        engine::register_pass(race, k);
+        lap_worker.scan();
+    }
+
+    void short_race() {
+        engine::arm_race(race, test_settings(3, 2 * s));
+        engine::reset_records(race);
+        start_at(ten_oclock);
+        lap(1, ten_oclock + 5 * s);
+        lap(3, ten_oclock + 6 * s);
+        lap(1, ten_oclock + 9 * s);
+        clock.set(ten_oclock + 10 * s);
+        engine::stop_race_data(race);
+        lap(3, ten_oclock + 12 * s);
+    }
+};
+
+TEST_F(JournalWriterTest, TheRaceOnDiskIsTheRaceInMemory) {
+    short_race();
+    written();
+    const std::string path = (folder / "Race1.journal").string();
+    EXPECT_EQ(writer->current_path(), path);
+    const JournalRead read = read_journal(slurp(path));
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    const Replay r = replay(read.records);
+    EXPECT_EQ(r.fault, ReplayFault::none);
+    EXPECT_EQ(r.image.phase, Phase::stopped);
+    for (int32_t k = 1; k <= 3; ++k) {
+        engine::TRacer own = record(k);
+        own.pending = false;
+        EXPECT_EQ(r.image.racers[k], own) << "racer " << k;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(JournalWriterTest, RecordsGoInTheirOrderWhateverOrderTheyArriveIn) {
+    engine::arm_race(race, test_settings(2, 0, 60 * s));
+    const uint32_t first = race.event_seq.load();
+    race.event_seq.store(first + 3);
+    engine::RaceEvent start{engine::RaceEventKind::start, first, 0, 0, ten_oclock, 0, 0};
+    engine::RaceEvent lap1{engine::RaceEventKind::lap, first + 1, 1, 1,
+                           ten_oclock + 5 * s,         5 * s,     0};
+    engine::RaceEvent lap2{engine::RaceEventKind::lap, first + 2, 1, 2,
+                           ten_oclock + 9 * s,         4 * s,     0};
+    writer->post(lap2);
+    writer->post(lap1);
+    EXPECT_FALSE(writer->wait_handled(first + 1, 50)) << "waits for the start";
+    writer->post(start);
+    written();
+    const JournalRead read = read_journal(slurp(writer->current_path()));
+    ASSERT_EQ(read.records.size(), 4u);
+    EXPECT_EQ(read.records[1].kind, RecordKind::start);
+    EXPECT_EQ(read.records[2].lap, 1);
+    EXPECT_EQ(read.records[3].lap, 2);
+    EXPECT_EQ(replay(read.records).fault, ReplayFault::none);
+}
+
+TEST_F(JournalWriterTest, EachRaceHasAJournalOfItsOwnAndNoneIsOverwritten) {
+    std::ofstream(folder / "Race1.journal") << "an earlier race's\n";
+    short_race();
+    written();
+    EXPECT_EQ(writer->current_path(), (folder / "Race1 (2).journal").string());
+    EXPECT_EQ(slurp(folder / "Race1.journal"), "an earlier race's\n");
+    // The next race with the same name: a third journal; the second stays as it was.
+    const std::string second = slurp(folder / "Race1 (2).journal");
+    engine::cancel_race_data(race);
+    written();
+    const std::string second_done = slurp(folder / "Race1 (2).journal");
+    short_race();
+    written();
+    EXPECT_EQ(writer->current_path(), (folder / "Race1 (3).journal").string());
+    EXPECT_EQ(slurp(folder / "Race1 (2).journal"), second_done);
+    EXPECT_EQ(second_done.rfind(second, 0), 0u) << "only appended to";
+    EXPECT_EQ(replay(read_journal(second_done).records).image.phase, Phase::cancelled);
+}
+
+TEST_F(JournalWriterTest, AJournalThatCannotBeWrittenIsReportedOnceAndTheRaceGoesOn) {
+    writer.reset();  // nothing failed yet, so it waits in no hand-off
+    start_writer(folder / "no such folder");
+    short_race();
+    ASSERT_TRUE(engine::testing::drain_until(ui, [&] { return failures > 0; }));
+    written();
+    lap(1, ten_oclock + 30 * s);
+    written();
+    engine::testing::drain_for(ui, std::chrono::milliseconds(50));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(record(1).laps, 3) << "the race itself lost nothing";
+    EXPECT_TRUE(record(1).closed);
+    EXPECT_EQ(writer->current_path(), "");
+}
+
+TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace) {
+    short_race();
+    written();
+    const std::string path = writer->current_path();
+    const std::string old_bytes = slurp(path) + "torn";
+    std::ofstream(path, std::ios::binary | std::ios::app) << "torn";
+    const std::vector<Record> kept = read_journal(old_bytes).records;
+    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", kept);
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.moment_ms = ten_oclock + 20 * s;
+    writer->post_record(race.event_seq.fetch_add(1), resume);
+    written();
+    EXPECT_EQ(slurp(path + ".restored"), old_bytes) << "kept as it was";
+    const JournalRead read = read_journal(slurp(path));
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    ASSERT_EQ(read.records.size(), kept.size() + 1);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), read.records.begin()));
+    EXPECT_EQ(read.records.back().kind, RecordKind::resume);
+}
+
+}  // namespace
+}  // namespace journal
