@@ -11,6 +11,7 @@
 #include "board/Unit6.h"
 #include "board/board_label.h"
 #include "board/click_guard.h"
+#include "board/protocol_menu.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
@@ -18,6 +19,7 @@
 #include "engine/race_params.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
+#include "results/results_files.h"
 
 namespace {
 
@@ -159,6 +161,7 @@ void TForm1::build_controls() {
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    protocol_menu = new board::ProtocolMenu(Button6, [this] { return protocol_outcome.path; });
 
     // The desktop's log-off or shut-down query is refused like every other close.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
@@ -339,7 +342,7 @@ void TForm1::confirm_finish() {
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     apply_situation(confirmed);
-    protocol_outcome = protocol::write_protocol(race);
+    protocol_outcome = results::write_race_files(race);
     race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
     if (protocol_outcome.result == protocol::WriteResult::close_failed) return;
     Button6->setEnabled(true);

@@ -25,6 +25,9 @@
 class RacerMenu;
 class TForm5;
 class TForm6;
+namespace board {
+class ProtocolMenu;
+}
 
 // The scoreboard: the main window, the only one open for the whole run. It
 // owns the race data, the hand-off to the UI thread and the three workers.
@@ -67,6 +70,7 @@ class TForm1 : public QWidget {
     QPushButton* Button6 = nullptr;
     QPushButton* Button7 = nullptr;
     QPushButton* Button8 = nullptr;
+    board::ProtocolMenu* protocol_menu = nullptr;  // Button6's right-click menu
 
     // Display operations, UI thread only.
     void ShowRacer(int32_t racer_no, const std::string& laps_text, const std::string& best_text,

@@ -21,18 +21,36 @@ bool taken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// A folder of that name is no file to overwrite; creating the file then fails and says so.
+bool stands_as_file(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+QString stem_of(const QString& path) {
+    return path.endsWith(".txt") ? path.chopped(4) : path;
+}
+
+// The first file of the race that stands there already: the protocol, else a companion.
+QString existing_file(const QString& path, const QStringList& companions) {
+    if (stands_as_file(path)) return path;
+    for (const QString& suffix : companions) {
+        if (stands_as_file(stem_of(path) + suffix)) return stem_of(path) + suffix;
+    }
+    return {};
+}
+
 // One attempt at the file: the question before an overwrite, the writing and
 // the message of a failure.
-WriteOutcome write_once(const ProtocolInput& input, const QString& name) {
+WriteOutcome write_once(const ProtocolInput& input, const QString& name,
+                        const QStringList& companions) {
     WriteOutcome outcome;
     outcome.path = name;
-    // A folder of that name is no protocol to overwrite; creating the file
-    // then fails and says so.
-    const QFileInfo existing(name);
-    const bool kept_earlier = existing.exists() && !existing.isDir() &&
-                              !platform::ask_yes_no("File " + QDir::toNativeSeparators(name) +
-                                                    " already exists. Overwrite?");
-    if (kept_earlier) outcome.path = next_free_name(name);
+    const QString existing = existing_file(name, companions);
+    const bool kept_earlier =
+        !existing.isEmpty() && !platform::ask_yes_no("File " + QDir::toNativeSeparators(existing) +
+                                                     " already exists. Overwrite?");
+    if (kept_earlier) outcome.path = next_free_name(name, companions);
     const QString shown = QDir::toNativeSeparators(outcome.path);
 
     platform::TextFile1251 file;
@@ -57,7 +75,7 @@ WriteOutcome write_once(const ProtocolInput& input, const QString& name) {
     }
     outcome.result = WriteResult::written;
     if (kept_earlier) {
-        platform::show_message("Файл " + QDir::toNativeSeparators(name) +
+        platform::show_message("Файл " + QDir::toNativeSeparators(existing) +
                                " оставлен без изменений. Протокол этой гонки записан в файл " +
                                shown);
     }
@@ -75,22 +93,24 @@ QString protocol_file_name(const engine::RaceData& race) {
     return folder + "/" + QString::fromStdString(protocol_base_name(race));
 }
 
-QString next_free_name(const QString& path) {
-    const QString stem = path.endsWith(".txt") ? path.chopped(4) : path;
+QString next_free_name(const QString& path, const QStringList& companions) {
     for (int n = 2;; ++n) {
-        const QString candidate = stem + " (" + QString::number(n) + ").txt";
-        if (!taken(candidate)) return candidate;
+        const QString stem = stem_of(path) + " (" + QString::number(n) + ")";
+        bool free = !taken(stem + ".txt");
+        for (const QString& suffix : companions) free = free && !taken(stem + suffix);
+        if (free) return stem + ".txt";
     }
 }
 
-WriteOutcome write_protocol(engine::RaceData& race) {
+WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companions) {
     // The results are final: every attempt writes the same ones.
     const ProtocolInput input = protocol_snapshot(race);
     const QString name = protocol_file_name(race);
     for (;;) {
-        WriteOutcome outcome = write_once(input, name);
+        WriteOutcome outcome = write_once(input, name, companions);
         if (outcome.written() ||
             !platform::ask_yes_no("Протокол не записан. Попробовать записать его ещё раз?")) {
+            outcome.input = input;
             return outcome;
         }
     }

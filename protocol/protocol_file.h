@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "engine/race_data.h"
+#include "protocol/protocol_text.h"
 
 namespace protocol {
 
@@ -17,19 +19,23 @@ struct WriteOutcome {
     QString path;
     // The system's words for a failed close (close_failed only).
     QString close_error;
+    // The snapshot the protocol was written from, for what is written beside it.
+    ProtocolInput input;
     bool written() const { return result == WriteResult::written; }
 };
 
 // Full path in the protocol folder (or the test folder, when set).
 QString protocol_file_name(const engine::RaceData& race);
-// "<name> (n).txt" for the smallest n from 2 whose file does not exist yet.
-QString next_free_name(const QString& path);
+// "<name> (n).txt" for the smallest n from 2 for which neither that file nor
+// one with any of the companion suffixes (".html", ...) exists yet.
+QString next_free_name(const QString& path, const QStringList& companions = {});
 
-// Writes the protocol of the confirmed race, asking before it overwrites and
-// reporting every failure in a message box. After "No" to the overwrite the
-// earlier file stays and the protocol goes under the next free name. After a
-// failure the operator may try again with the same results, as often as needed.
-WriteOutcome write_protocol(engine::RaceData& race);
+// Writes the protocol of the confirmed race, asking before it overwrites it or
+// a companion file of its name, and reporting every failure in a message box.
+// After "No" to the overwrite the earlier files stay and the protocol goes
+// under the next free name. After a failure the operator may try again with
+// the same results, as often as needed.
+WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companions = {});
 // The Protocol button: opens the file with the desktop's viewer.
 void Button6Click(const QString& path);
 

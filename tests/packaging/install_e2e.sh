@@ -141,6 +141,11 @@ cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
 [ ${#as_operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
 beside=$(run_race "$copy/ecoboard" "$copy")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
+# The installed run's results page and table stand beside its protocol, and the copy adds nothing
+# to the documents.
+for suffix in html csv; do
+  [ -s "${protocol%.txt}.$suffix" ] || fail "no results .$suffix beside the installed program's protocol"
+done
 [ "$(find "$documents" -type f | sort)" = "$in_documents" ] || fail "the copy wrote into the documents too"
 echo "copy in a writable folder: $beside"
 echo "install e2e: passed"

@@ -1,0 +1,150 @@
+#include "results/results_page.h"
+
+#include <QString>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "results/race_figures.h"
+#include "results/results_charts.h"
+
+namespace results {
+namespace {
+
+constexpr int32_t laps_per_row = 10;
+
+const char* const style_sheet = R"(
+@page { size: A4; margin: 14mm 12mm; }
+body { font-family: sans-serif; color: #000; background: #fff; margin: 1em auto; max-width: 60em;
+  padding: 0 0.5em; line-height: 1.35; }
+h1 { font-size: 1.5em; margin: 0 0 0.4em; }
+h2 { font-size: 1.2em; margin: 1.2em 0 0.4em; break-after: avoid; }
+h3 { font-size: 1em; margin: 0.9em 0 0.3em; break-after: avoid; }
+dl.race { display: grid; grid-template-columns: max-content auto; gap: 0.1em 1em; margin: 0; }
+dl.race dt { font-weight: bold; }
+dl.race dd { margin: 0; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #000; padding: 0.15em 0.45em; }
+th { background: #e8e8e8; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.best { font-weight: bold; text-decoration: underline; }
+table.laps td { min-width: 3.2em; }
+.wide { overflow-x: auto; }
+figure { margin: 0.5em 0; break-inside: avoid; }
+figure svg { width: 100%; height: auto; }
+figcaption { font-size: 0.9em; }
+section.racer { break-inside: avoid; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 10pt; }
+  th { background: none; }
+  .wide { overflow: visible; }
+}
+)";
+
+QString html(const std::string& utf8) {
+    return QString::fromStdString(utf8).toHtmlEscaped();
+}
+
+QString cell(const std::string& text, const char* cls = "n") {
+    return QStringLiteral("<td class=\"%1\">%2</td>").arg(QLatin1String(cls), html(text));
+}
+
+// The generator's document without its XML declaration, to stand inside the page.
+QString inline_svg(const QByteArray& document) {
+    const qsizetype start = document.indexOf("<svg");
+    return QString::fromUtf8(start < 0 ? document : document.mid(start)).trimmed();
+}
+
+void add_header(QString& out, const protocol::ProtocolInput& in) {
+    out += "<h1>Результаты гонки</h1>\n<dl class=\"race\">\n";
+    const std::vector<std::pair<const char*, std::string>> rows{
+        {"Дата и время гонки", protocol::protocol_date_text(in.event_datetime)},
+        {"Гонка в классе", in.class_text},
+        {"Заезд", in.heat_text},
+        {"Группа", in.group_text},
+        {"Количество участников", std::to_string(in.racer_count)}};
+    for (const auto& [label, value] : rows) {
+        out +=
+            QStringLiteral("<dt>%1</dt><dd>%2</dd>\n").arg(QString::fromUtf8(label), html(value));
+    }
+    out += "</dl>\n";
+}
+
+void add_standings(QString& out, const protocol::ProtocolInput& in) {
+    out +=
+        "<h2>Итоги</h2>\n<div class=\"wide\"><table class=\"standings\">\n<thead><tr>"
+        "<th>Место</th><th>Гонщик</th><th>Кругов</th><th>Лучший круг, с</th>"
+        "<th>На круге</th><th>Секунд после финиша</th><th>Время гонки</th></tr></thead>\n"
+        "<tbody>\n";
+    for (int32_t k : standings_order(in)) {
+        const protocol::ProtocolRacer& r = in.racers[k];
+        const bool any = counted_laps(r) > 0;
+        out += "<tr>" + cell(std::to_string(r.place)) + cell(std::to_string(k)) +
+               cell(std::to_string(r.laps)) + cell(any ? seconds_text(r.best_lap_ms, ',') : "—") +
+               cell(any ? std::to_string(r.best_lap_no) : "—") +
+               cell(seconds_text(r.finish_ms, ',')) +
+               cell(any ? race_time_text(crossings_from_start(r).back()) : "—") + "</tr>\n";
+    }
+    out += "</tbody>\n</table></div>\n";
+}
+
+void add_chart(QString& out, const char* heading, const QByteArray& svg, const char* caption) {
+    out += QStringLiteral("<h2>%1</h2>\n<figure>\n").arg(QString::fromUtf8(heading));
+    out += inline_svg(svg);
+    out += QStringLiteral("\n<figcaption>%1</figcaption>\n</figure>\n")
+               .arg(QString::fromUtf8(caption));
+}
+
+void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k) {
+    const protocol::ProtocolRacer& r = in.racers[k];
+    const int32_t laps = counted_laps(r);
+    out += QStringLiteral("<section class=\"racer\">\n<h3>Гонщик %1: место %2, кругов %3</h3>\n")
+               .arg(k)
+               .arg(r.place)
+               .arg(r.laps);
+    if (laps == 0) {
+        out += "<p>Кругов нет.</p>\n</section>\n";
+        return;
+    }
+    out += "<div class=\"wide\"><table class=\"laps\">\n<thead><tr><th>Круги</th>";
+    for (int32_t c = 1; c <= laps_per_row; ++c) out += QStringLiteral("<th>%1</th>").arg(c);
+    out += "</tr></thead>\n<tbody>\n";
+    for (int32_t first = 1; first <= laps; first += laps_per_row) {
+        out += QStringLiteral("<tr><th>%1–%2</th>").arg(first).arg(first + laps_per_row - 1);
+        for (int32_t lap = first; lap < first + laps_per_row; ++lap) {
+            if (lap > laps) {
+                out += "<td></td>";
+                continue;
+            }
+            out += cell(seconds_text(r.lap_ms[lap], ','), lap == r.best_lap_no ? "n best" : "n");
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table></div>\n</section>\n";
+}
+
+}  // namespace
+
+QByteArray results_page(const protocol::ProtocolInput& input) {
+    protocol::ProtocolInput in = input;
+    in.racer_count = std::clamp(in.racer_count, 0, engine::racer_slots);
+    QString out;
+    out +=
+        "<!DOCTYPE html>\n<html lang=\"ru\" xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+        "<meta charset=\"utf-8\"/>\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n";
+    out += "<title>Результаты: " + html(race_title(in)) + "</title>\n";
+    out += "<style>" + QString::fromUtf8(style_sheet) + "</style>\n</head>\n<body>\n";
+    add_header(out, in);
+    add_standings(out, in);
+    add_chart(out, "Время кругов", lap_time_chart(in),
+              "Время каждого круга по номеру круга; выше — медленнее.");
+    add_chart(out, "Ход гонки", race_chart(in),
+              "Круги каждого гонщика по времени гонки; где линии пересекаются, был обгон.");
+    out += "<h2>Круги гонщиков</h2>\n<p>Время кругов в секундах; лучший круг подчёркнут.</p>\n";
+    for (int32_t k = 1; k <= in.racer_count; ++k) add_racer(out, in, k);
+    out += "</body>\n</html>\n";
+    return out.toUtf8();
+}
+
+}  // namespace results

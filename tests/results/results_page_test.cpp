@@ -1,0 +1,310 @@
+#include "results/results_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../protocol/golden_race.h"
+#include "protocol/protocol_text.h"
+#include "protocol_reading.h"
+#include "results/results_charts.h"
+#include "twelve_racers.h"
+#include "xml_tree.h"
+
+namespace {
+
+using xml::Node;
+
+std::vector<QString> cells_of(const Node& row) {
+    std::vector<QString> cells;
+    for (const auto& c : row.children) {
+        if (c->name == "td") cells.push_back(c->text);
+    }
+    return cells;
+}
+
+const Node* table_of_class(const Node& root, const QString& cls) {
+    for (const Node* t : root.all("table")) {
+        if (t->attribute("class") == cls) return t;
+    }
+    return nullptr;
+}
+
+std::vector<std::vector<QString>> body_rows(const Node& table) {
+    std::vector<std::vector<QString>> rows;
+    for (const Node* body : table.all("tbody")) {
+        for (const Node* tr : body->all("tr")) rows.push_back(cells_of(*tr));
+    }
+    return rows;
+}
+
+const Node* chart_titled(const Node& root, const QString& title) {
+    for (const Node* svg : root.all("svg")) {
+        for (const Node* t : svg->all("title")) {
+            if (t->text == title) return svg;
+        }
+    }
+    return nullptr;
+}
+
+int point_count(const Node& polyline) {
+    return static_cast<int>(polyline.attribute("points").split(' ', Qt::SkipEmptyParts).size());
+}
+
+// The longest line drawn in the colour, 0 when none.
+int longest_line(const Node& svg, const QColor& colour) {
+    int most = 0;
+    for (const Node* p : svg.all("polyline")) {
+        if (QColor(p->inherited("stroke")) == colour) most = std::max(most, point_count(*p));
+    }
+    return most;
+}
+
+bool drawn_in(const Node& svg, const QColor& colour) {
+    bool found = false;
+    svg.each([&](const Node& n) {
+        if (n.children.empty() && n.name != "text" &&
+            (QColor(n.inherited("stroke")) == colour || QColor(n.inherited("fill")) == colour))
+            found = true;
+    });
+    return found;
+}
+
+bool has_text(const Node& svg, const QString& text) {
+    for (const Node* t : svg.all("text")) {
+        if (t->text == text) return true;
+    }
+    return false;
+}
+
+bool legend_names(const Node& svg, int k) {
+    return has_text(svg, QStringLiteral("Гонщик %1").arg(k));
+}
+
+struct RaceCase {
+    const char* name;
+    void (*fill)(engine::RaceData&);
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ResultsPage : public testing::TestWithParam<RaceCase> {
+  protected:
+    void SetUp() override {
+        GetParam().fill(race_);
+        input_ = protocol::protocol_snapshot(race_);
+        page_ = results::results_page(input_);
+        QString error;
+        root_ = xml::parse(page_, &error);
+        ASSERT_TRUE(root_) << error.toStdString();
+    }
+
+    engine::RaceData race_;
+    protocol::ProtocolInput input_;
+    QByteArray page_;
+    std::unique_ptr<Node> root_;
+};
+
+TEST_P(ResultsPage, IsWellFormedAndSelfContained) {
+    ASSERT_EQ(root_->children.size(), 1u);
+    const Node& html = *root_->children[0];
+    EXPECT_EQ(html.name, "html");
+    EXPECT_EQ(html.attribute("lang"), "ru");
+    bool utf8 = false;
+    for (const Node* meta : html.all("meta")) utf8 |= meta->attribute("charset") == "utf-8";
+    EXPECT_TRUE(utf8);
+    EXPECT_EQ(QString::fromUtf8(page_).toUtf8(), page_) << "valid UTF-8 throughout";
+    for (const char* outside :
+         {"script", "link", "img", "iframe", "object", "embed", "image", "use"})
+        EXPECT_TRUE(html.all(outside).empty()) << outside;
+    html.each([](const Node& n) {
+        for (const auto& [key, value] : n.attributes) {
+            EXPECT_FALSE(key == "src" || key.endsWith("href")) << key.toStdString();
+        }
+    });
+    for (const Node* style : html.all("style")) {
+        EXPECT_FALSE(style->text.contains("url(")) << "no outside fonts or pictures";
+        EXPECT_FALSE(style->text.contains("@import"));
+        EXPECT_TRUE(style->text.contains("size: A4"));
+    }
+}
+
+TEST_P(ResultsPage, HoldsBothChartsWithOneSeriesPerRacerWithLaps) {
+    const Node* laps_chart = chart_titled(*root_, "Время кругов");
+    const Node* race_chart = chart_titled(*root_, "Ход гонки");
+    ASSERT_TRUE(laps_chart);
+    ASSERT_TRUE(race_chart);
+    EXPECT_EQ(root_->all("svg").size(), 2u);
+    EXPECT_TRUE(has_text(*laps_chart, "Время круга, с"));
+    EXPECT_TRUE(has_text(*laps_chart, "Круг"));
+    EXPECT_TRUE(has_text(*race_chart, "Время гонки, мин"));
+    EXPECT_TRUE(has_text(*race_chart, "Круги"));
+
+    for (int k = 1; k <= input_.racer_count; ++k) {
+        SCOPED_TRACE("racer " + std::to_string(k));
+        const int laps = input_.racers[k].laps;
+        const QColor colour = results::series_style(k).colour;
+        EXPECT_EQ(legend_names(*laps_chart, k), laps > 0);
+        EXPECT_EQ(legend_names(*race_chart, k), laps > 0);
+        EXPECT_EQ(drawn_in(*laps_chart, colour), laps > 0);
+        EXPECT_EQ(drawn_in(*race_chart, colour), laps > 0);
+        if (laps == 0) continue;
+        // A line through every lap, from the start in the race chart.
+        EXPECT_EQ(longest_line(*race_chart, colour), laps + 1);
+        if (laps > 1) {
+            EXPECT_EQ(longest_line(*laps_chart, colour), laps);
+        }
+    }
+}
+
+TEST_P(ResultsPage, StandingsAndLapTablesHoldTheProtocolsNumbers) {
+    const auto said = reading::read_protocol(protocol::protocol_lines(input_));
+    const Node* standings = table_of_class(*root_, "standings");
+    ASSERT_TRUE(standings);
+    const auto rows = body_rows(*standings);
+    ASSERT_EQ(rows.size(), said.size());
+    int last_place = 0;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 7u);
+        const int k = row[1].toInt();
+        SCOPED_TRACE("racer " + std::to_string(k));
+        const reading::ProtocolRacerText& p = said.at(k);
+        EXPECT_EQ(row[0].toInt(), p.place);
+        EXPECT_GE(p.place, last_place) << "in order of places";
+        last_place = p.place;
+        EXPECT_EQ(row[2].toInt(), p.laps);
+        const auto finish = reading::protocol_hundredths(p.finish);
+        EXPECT_EQ(reading::result_hundredths(row[5]),
+                  finish ? *finish : input_.racers[k].finish_ms / 10);
+        if (p.laps == 0) {
+            EXPECT_EQ(row[3], "—");
+            EXPECT_EQ(row[6], "—");
+            continue;
+        }
+        int64_t total_ms = 0;
+        for (int i = 1; i <= input_.racers[k].laps; ++i) total_ms += input_.racers[k].lap_ms[i];
+        const QStringList m_s = row[6].split(':');
+        ASSERT_EQ(m_s.size(), 2);
+        EXPECT_EQ(m_s[0].toLongLong() * 6000 + reading::result_hundredths(m_s[1]), total_ms / 10);
+        EXPECT_EQ(row[4].toInt(), p.best_no);
+        const auto best = reading::protocol_hundredths(p.best);
+        EXPECT_EQ(reading::result_hundredths(row[3]),
+                  best ? *best : input_.racers[k].best_lap_ms / 10);
+    }
+
+    std::vector<const Node*> sections;
+    for (const Node* s : root_->all("section")) sections.push_back(s);
+    ASSERT_EQ(sections.size(), said.size());
+    for (const auto& [k, p] : said) {
+        SCOPED_TRACE("racer " + std::to_string(k));
+        const Node& section = *sections[k - 1];
+        EXPECT_TRUE(section.all("h3").at(0)->text.startsWith(QStringLiteral("Гонщик %1:").arg(k)));
+        std::vector<QString> shown;
+        for (const Node* td : section.all("td")) {
+            if (!td->text.isEmpty()) shown.push_back(td->text);
+        }
+        ASSERT_EQ(shown.size(), p.cells.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto printed = reading::protocol_hundredths(p.cells[i]);
+            EXPECT_EQ(reading::result_hundredths(shown[i]),
+                      printed ? *printed : input_.racers[k].lap_ms[i + 1] / 10)
+                << "lap " << i + 1;
+        }
+    }
+}
+
+TEST_P(ResultsPage, HeaderNamesTheRace) {
+    std::vector<QString> terms, values;
+    for (const Node* dt : root_->all("dt")) terms.push_back(dt->text);
+    for (const Node* dd : root_->all("dd")) values.push_back(dd->text);
+    EXPECT_EQ(terms, (std::vector<QString>{"Дата и время гонки", "Гонка в классе", "Заезд",
+                                           "Группа", "Количество участников"}));
+    EXPECT_EQ(values, (std::vector<QString>{"05-07-2007 14-30", "Эксперт, 6 мин", "Заезд 1",
+                                            "Группа 2", QString::number(input_.racer_count)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, ResultsPage,
+                         testing::Values(RaceCase{"two_racer_example", golden::fill_race},
+                                         RaceCase{"twelve_racers", twelve::fill_race}),
+                         [](const testing::TestParamInfo<RaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ResultsPageExample, ShowsTheExamplesNumbers) {
+    QString error;
+    const auto root = xml::parse(results::results_page(golden::input()), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    const Node* standings = table_of_class(*root, "standings");
+    ASSERT_TRUE(standings);
+    EXPECT_EQ(body_rows(*standings), (std::vector<std::vector<QString>>{
+                                         {"1", "1", "12", "29,87", "2", "12,34", "6:02,20"},
+                                         {"2", "2", "3", "34,80", "3", "0,00", "2:50,17"}}));
+    const auto sections = root->all("section");
+    ASSERT_EQ(sections.size(), 2u);
+    std::vector<QString> racer2;
+    for (const Node* td : sections[1]->all("td")) {
+        if (!td->text.isEmpty()) racer2.push_back(td->text);
+    }
+    EXPECT_EQ(racer2, (std::vector<QString>{"35,12", "100,25", "34,80"}));
+    for (const Node* td : sections[1]->all("td")) {
+        EXPECT_EQ(td->attribute("class").contains("best"), td->text == "34,80")
+            << "best lap marked";
+    }
+}
+
+TEST(ResultsCharts, AreSvgDocumentsOfTheirOwn) {
+    for (const QByteArray& chart :
+         {results::lap_time_chart(golden::input()), results::race_chart(golden::input())}) {
+        QString error;
+        const auto root = xml::parse(chart, &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        ASSERT_EQ(root->children.size(), 1u);
+        EXPECT_EQ(root->children[0]->name, "svg");
+        EXPECT_FALSE(root->children[0]->attribute("viewBox").isEmpty());
+    }
+}
+
+TEST(ResultsCharts, TwelveRacersLookApartInBlackAndWhite) {
+    std::set<std::pair<int, int>> looks;
+    std::set<QRgb> colours;
+    for (int k = 1; k <= 12; ++k) {
+        const results::SeriesStyle s = results::series_style(k);
+        looks.insert({static_cast<int>(s.line), static_cast<int>(s.marker)});
+        colours.insert(s.colour.rgb());
+    }
+    EXPECT_EQ(looks.size(), 12u) << "line style and marker";
+    EXPECT_EQ(colours.size(), 12u);
+}
+
+TEST(ResultsCharts, NoLapsAtAllGivesEmptyChartsWithAxes) {
+    protocol::ProtocolInput in = golden::input();
+    for (int k = 1; k <= 2; ++k) in.racers[k] = protocol::ProtocolRacer{};
+    QString error;
+    const auto root = xml::parse(results::results_page(in), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    for (const Node* svg : root->all("svg")) {
+        EXPECT_FALSE(legend_names(*svg, 1));
+        EXPECT_FALSE(legend_names(*svg, 2));
+        EXPECT_FALSE(svg->all("text").empty()) << "axes and labels stay";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts for the charts' texts, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
