@@ -44,8 +44,18 @@ class JournalledBoard : public ScoreboardTest {
         ASSERT_TRUE(pump_until([&] { return !racer(k).pending; }));
     }
 
+    // Pumps the event loop meanwhile: a writer that fails waits in a hand-off for its message.
     void journal_written() {
-        ASSERT_TRUE(form->race_journal->writer().wait_handled(form->race.event_seq.load(), 5000));
+        const uint32_t end = form->race.event_seq.load();
+        ASSERT_TRUE(pump_until([&] { return form->race_journal->writer().wait_handled(end, 0); }));
+    }
+
+    // The race's journal once the writer has made it; the writer creates it on its own thread.
+    QString journal_file() {
+        journal_written();
+        const QStringList found = files(QStringLiteral("*.journal"));
+        EXPECT_EQ(found.size(), 1) << "one journal in the folder";
+        return found.value(0);
     }
 
     // As a crash leaves it: nothing is written at the end, then a new program
@@ -121,7 +131,7 @@ TEST_F(JournalledBoard, ARunningRaceComesBackRunningWithItsLapsAndGoesOn) {
     lap_at(1, 10 * s);
     lap_at(2, 12 * s);
     lap_at(1, 21 * s);
-    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    const QString path = in_folder(journal_file());
     clock.advance(5 * s);
     crash_and_start_again(true);
 
@@ -184,7 +194,7 @@ TEST_F(JournalledBoard, CorrectionsComeBackWithTheRaceAndTheRemovedLapCanBePutBa
     choose(2, [](RacerMenu& m) { return m.move_actions[3]; });
     ASSERT_EQ(racer(1).laps, 2);
     ASSERT_EQ(racer(3).laps, 1);
-    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    const QString path = in_folder(journal_file());
     crash_and_start_again(true);
 
     ASSERT_EQ(questions.size(), 1u);
@@ -261,9 +271,8 @@ TEST_F(JournalledBoard, ARaceWhoseTimeRanOutWhileDownComesBackFinishedAtItsPrope
     drive_to(Situation::running);
     lap_at(1, 10 * s);
     lap_at(2, 60 * s);
-    journal_written();
     // As if the program had been down for ten minutes: every record ten minutes older.
-    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    const QString path = in_folder(journal_file());
     std::string older = journal::header_line();
     for (journal::Record r : read_file(path).records) {
         r.wall_ms -= 600 * s;
@@ -312,8 +321,7 @@ TEST_F(JournalledBoard, AnArmedRaceComesBackArmed) {
 TEST_F(JournalledBoard, NoKeepsTheJournalUnderAnotherNameAndStartsAsUsual) {
     drive_to(Situation::running);
     lap_at(1, 10 * s);
-    journal_written();
-    const QString name = files(QStringLiteral("*.journal")).first();
+    const QString name = journal_file();
     const QByteArray bytes = file_bytes(in_folder(name));
     ASSERT_FALSE(bytes.isEmpty());
     crash_and_start_again(false);
@@ -332,8 +340,7 @@ TEST_F(JournalledBoard, ATornLastRecordIsLeftOutAndTheQuestionSaysSo) {
     drive_to(Situation::running);
     lap_at(1, 10 * s);
     lap_at(1, 20 * s);
-    journal_written();
-    const QString path = in_folder(files(QStringLiteral("*.journal")).first());
+    const QString path = in_folder(journal_file());
     QByteArray bytes = file_bytes(path);
     {
         QFile file(path);
@@ -350,7 +357,7 @@ TEST_F(JournalledBoard, ATornLastRecordIsLeftOutAndTheQuestionSaysSo) {
 TEST_F(JournalledBoard, OfSeveralUnfinishedRacesTheNewestIsOffered) {
     drive_to(Situation::running);
     lap_at(1, 10 * s);
-    const QString first = files(QStringLiteral("*.journal")).first();
+    const QString first = journal_file();
     crash_and_start_again(false);
     QFile::rename(in_folder(first + QStringLiteral(".declined")), in_folder(first));
     Parameters heat2;
