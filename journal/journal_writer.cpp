@@ -43,6 +43,7 @@ void JournalWriter::push(uint32_t seq, int64_t wall_ms, const engine::RaceEvent*
         Slot& slot = ring_[seq % capacity];
         if (slot.full) {
             overflowed_ = true;
+            last_dropped_ = seq;
         } else {
             slot.full = true;
             slot.seq = seq;
@@ -108,15 +109,17 @@ void JournalWriter::drain() {
     std::vector<Slot> batch;
     while (true) {
         batch.clear();
+        bool lost_now = false;
         {
             std::lock_guard lock(queue_lock_);
-            if (overflowed_ && !gave_up_) {
+            if (overflowed_) {
                 // A record was lost, so none after it can follow in order.
+                overflowed_ = false;
+                lost_now = !gave_up_;
                 gave_up_ = true;
             }
-            if (gave_up_) {
-                for (Slot& slot : ring_) slot = Slot{};
-            } else {
+            if (gave_up_) skip_to_next_journal();
+            if (!gave_up_) {
                 while (true) {
                     Slot& slot = ring_[next_ % capacity];
                     if (!slot.full || slot.seq != next_) break;
@@ -126,20 +129,54 @@ void JournalWriter::drain() {
                 }
             }
         }
+        if (lost_now && writing_) fail();
         if (gave_up_) {
-            if (writing_) fail();
+            writing_ = false;
+            file_.close();
+            mark_handled();
             return;
         }
         if (batch.empty()) return;
         std::string pending;
         for (Slot& item : batch) handle(item, pending);
         flush(pending);
-        {
-            std::lock_guard lock(done_lock_);
-            handled_ = next_;
-        }
-        done_cv_.notify_all();
+        mark_handled();
     }
+}
+
+void JournalWriter::skip_to_next_journal() {
+    // What stands after the lost record belongs to the journal given up, up to
+    // the next arming that came after the loss: there the next journal starts afresh.
+    const auto after_loss = [this](uint32_t seq) {
+        return static_cast<int32_t>(seq - last_dropped_) > 0;
+    };
+    const Slot* restart = nullptr;
+    for (const Slot& slot : ring_) {
+        if (!slot.full || !after_loss(slot.seq) || !slot.command) continue;
+        if (slot.command->op == Command::Op::line) continue;
+        if (restart == nullptr || static_cast<int32_t>(slot.seq - restart->seq) < 0)
+            restart = &slot;
+    }
+    const uint32_t from = restart != nullptr ? restart->seq : 0;
+    for (Slot& slot : ring_) {
+        if (!slot.full) continue;
+        if (restart != nullptr && static_cast<int32_t>(slot.seq - from) >= 0) continue;
+        if (static_cast<int32_t>(slot.seq + 1 - next_) > 0) next_ = slot.seq + 1;
+        slot = Slot{};
+    }
+    if (static_cast<int32_t>(last_dropped_ + 1 - next_) > 0) next_ = last_dropped_ + 1;
+    if (restart != nullptr) {
+        next_ = from;
+        gave_up_ = false;
+    }
+}
+
+void JournalWriter::mark_handled() {
+    {
+        std::lock_guard lock(done_lock_);
+        handled_ = next_;
+    }
+    done_cv_.notify_all();
 }
 
 void JournalWriter::handle(Slot& item, std::string& pending) {

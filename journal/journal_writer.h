@@ -34,7 +34,7 @@ struct WriterHooks {
 class JournalWriter : public platform::TThread, public engine::RaceEventSink {
   public:
     // Far more records than a race makes: only a disk that stalls for many
-    // minutes can fill it, and then the journal is given up.
+    // minutes can fill it, and then the journal is given up until the next arming.
     static constexpr uint32_t capacity = 1u << 14;
 
     // `first_seq`: the RaceData::event_seq the first record it gets will carry.
@@ -78,6 +78,8 @@ class JournalWriter : public platform::TThread, public engine::RaceEventSink {
               std::unique_ptr<Command> command) noexcept;
     int64_t now_wall() const;
     void drain();
+    void skip_to_next_journal();  // under queue_lock_
+    void mark_handled();
     void handle(Slot& item, std::string& pending);
     void open(const Command& command, std::string& pending);
     bool flush(std::string& pending);
@@ -89,11 +91,12 @@ class JournalWriter : public platform::TThread, public engine::RaceEventSink {
     std::mutex queue_lock_;
     std::array<Slot, capacity> ring_{};
     bool overflowed_ = false;
+    uint32_t last_dropped_ = 0;
 
     // The worker's own; read by others under done_lock_.
     platform::DurableFile file_;
     bool writing_ = false;  // a journal is open and nothing failed in it
-    bool gave_up_ = false;
+    bool gave_up_ = false;  // the worker's; changed under queue_lock_
     uint32_t next_ = 0;
     std::mutex done_lock_;
     std::condition_variable done_cv_;

@@ -177,5 +177,48 @@ TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace
     EXPECT_EQ(read.records.back().kind, RecordKind::resume);
 }
 
+// A disk that stalls so long that the queue overflows gives that journal up; the next race
+// armed gets a whole journal of its own again.
+TEST_F(JournalWriterTest, AfterTheQueueOverflowedTheNextRaceHasAJournalAgain) {
+    writer.reset();
+    fs::path into = folder / "no such folder";
+    WriterHooks hooks;
+    hooks.path_for = [&into](const engine::RaceSettings& settings) {
+        return (into / (settings.heat_token + ".journal")).string();
+    };
+    hooks.on_failure = [this] { ++failures; };
+    writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+    race.event_sink = writer.get();
+
+    // The first journal cannot be made, and its worker waits in the hand-off of the message,
+    // as on a disk that does not answer, while more records come than the queue holds.
+    engine::arm_race(race, test_settings(3, 0));
+    ASSERT_TRUE(ui.wait_for_request(20'000));
+    for (uint32_t n = 0; n <= JournalWriter::capacity; ++n) {
+        engine::RaceEvent event{
+            engine::RaceEventKind::lap, race.event_seq.fetch_add(1), 1, 1, ten_oclock, 1, 0};
+        writer->post(event);
+    }
+    ui.drain();
+    written();
+
+    into = folder;
+    short_race();
+    written();
+    engine::testing::drain_for(ui, std::chrono::milliseconds(50));
+    EXPECT_EQ(failures, 1) << "the first journal was reported, the second is written";
+    ASSERT_EQ(writer->current_path(), (folder / "Race1.journal").string());
+    const JournalRead read = read_journal(slurp(writer->current_path()));
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    const Replay r = replay(read.records);
+    EXPECT_EQ(r.fault, ReplayFault::none);
+    EXPECT_EQ(r.image.phase, Phase::stopped);
+    for (int32_t k = 1; k <= 3; ++k) {
+        engine::TRacer own = record(k);
+        own.pending = false;
+        EXPECT_EQ(r.image.racers[k], own) << "racer " << k;
+    }
+}
+
 }  // namespace
 }  // namespace journal
