@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace platform {
@@ -37,6 +38,10 @@ bool ask_yes_no(const QString& text) {
     }
     QMessageBox box(QMessageBox::Question, box_title(), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    // The program loads no translations, so the standard buttons are named here as on a Russian
+    // desktop; Enter and Escape answer as before.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the close box answer No: the box takes No as its escape button.
     return box.exec() != QMessageBox::No;

@@ -107,15 +107,21 @@ class Question : public ::testing::TestWithParam<AnswerCase> {};
 TEST_P(Question, OffersYesAndNoAndOnlyNoHoldsBack) {
     bool seen = false;
     QMessageBox::StandardButtons buttons;
+    QString yes_text;
+    QString no_text;
     on_box(
         [&](QMessageBox& box) {
             buttons = box.standardButtons();
+            yes_text = box.button(QMessageBox::Yes)->text();
+            no_text = box.button(QMessageBox::No)->text();
             GetParam().answer(box);
         },
         seen);
     const bool result = platform::ask_yes_no(QStringLiteral("File x already exists. Overwrite?"));
     ASSERT_TRUE(seen);
     EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(yes_text, QStringLiteral("Да"));
+    EXPECT_EQ(no_text, QStringLiteral("Нет"));
     EXPECT_EQ(result, GetParam().result);
 }
 
