@@ -49,10 +49,17 @@ start_xvfb_own() {
   local numfile n
   if [ -n "${ECOBOARD_DISPLAY:-}" ]; then
     n=${ECOBOARD_DISPLAY#:}
+    # Another server there would take the test's windows and keys without a word.
+    xdpyinfo -display ":$n" >/dev/null 2>&1 && fail "display :$n is already in use"
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp "$@" >/dev/null 2>&1 &
-    e2e_pids+=($!)
+    local server=$!
+    e2e_pids+=($server)
     export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for _ in $(seq 50); do
+      kill -0 "$server" 2>/dev/null || fail "Xvfb could not start on :$n"
+      xdpyinfo >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
     fail "Xvfb did not start on :$n"
   fi
   numfile=$(mktemp)
