@@ -98,7 +98,8 @@ std::string JournalWriter::current_path() {
 
 void JournalWriter::Execute() {
     while (!Terminated()) {
-        wake_.wait(1000);
+        // Woken by every record posted and by the end: an idle program stays asleep.
+        wake_.wait(999'999'999);
         drain();
     }
     // What was posted before the end still reaches the disk.
