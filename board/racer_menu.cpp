@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "board/Unit1.h"
+#include "platform/qt/shell.h"
 
 RacerMenu::RacerMenu(TForm1* board)
     : QObject(board), board_(board), menu_(std::make_unique<QMenu>()) {
@@ -74,5 +75,11 @@ void RacerMenu::correct(engine::CorrectionKind kind, int32_t to_racer) {
     correction.racer = racer_;
     correction.to_racer = to_racer;
     correction.seen_last_pass_ms = seen_last_pass_ms_;
-    engine::apply_correction(board_->race, correction);
+    // Refused only when a crossing came while the menu was open, so the operator is told
+    // rather than left believing the wrong lap is gone.
+    if (!engine::apply_correction(board_->race, correction)) {
+        platform::show_message(
+            QStringLiteral("Исправление не выполнено: пока меню было открыто, круги гонщика "
+                           "изменились. Откройте меню ещё раз."));
+    }
 }

@@ -275,6 +275,8 @@ TEST_F(RacerMenuTest, CrossingWhileTheMenuIsOpenIsNotTheOneRemoved) {
     menu().remove_action->trigger();
     close_menu();
     EXPECT_EQ(racer(1).laps, 2) << "the menu was opened for the lap at 10 s";
+    ASSERT_EQ(messages.size(), 1u) << "the operator is told nothing was done";
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Исправление не выполнено")));
 }
 
 TEST_F(RacerMenuTest, ProtocolHoldsTheCorrectedLaps) {
