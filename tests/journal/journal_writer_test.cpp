@@ -7,6 +7,14 @@
 #include <random>
 #include <sstream>
 
+#ifdef __linux__
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
+
 #include "journal/journal_reader.h"
 #include "journal/journal_replay.h"
 #include "journal_race_fixture.h"
@@ -219,6 +227,78 @@ TEST_F(JournalWriterTest, AfterTheQueueOverflowedTheNextRaceHasAJournalAgain) {
         EXPECT_EQ(r.image.racers[k], own) << "racer " << k;
     }
 }
+
+#ifdef __linux__
+// A small tmpfs for one test; mounting needs root or a user namespace, else the test is skipped.
+class SmallTmpfs {
+  public:
+    SmallTmpfs(const fs::path& at, int kib) : at_(at) {
+        fs::create_directories(at);
+        const std::string options = "size=" + std::to_string(kib) + "k";
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_) why_ = std::strerror(errno);
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    // Takes every free block with a file of its own.
+    void fill() const {
+        std::FILE* filler = std::fopen((at_ / "filler").c_str(), "wb");
+        if (filler == nullptr) return;
+        const std::string block(1024, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// The disk fills in the middle of a race: the journal is reported once, the race loses nothing,
+// and what reached the disk reads back as a journal of the race up to where the disk ended.
+TEST_F(JournalWriterTest, ADiskThatFillsDuringTheRaceIsReportedOnceAndTheRaceGoesOn) {
+    const SmallTmpfs disk(folder / "disk", 64);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill: " << disk.why();
+    writer.reset();
+    start_writer(folder / "disk");
+    engine::arm_race(race, test_settings(3, 0));
+    engine::reset_records(race);
+    start_at(ten_oclock);
+    lap(1, ten_oclock + 1 * s);
+    written();
+    const std::string path = writer->current_path();
+    ASSERT_FALSE(path.empty());
+    disk.fill();
+
+    // A page of the file's last block may still take a few records; 300 laps need several.
+    for (int32_t n = 2; n <= 301; ++n) lap(1 + n % 3, ten_oclock + n * s);
+    ASSERT_TRUE(engine::testing::drain_until(ui, [&] { return failures > 0; }));
+    written();
+    engine::testing::drain_for(ui, std::chrono::milliseconds(50));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(record(1).laps + record(2).laps + record(3).laps, 301) << "the race lost nothing";
+    EXPECT_EQ(writer->current_path(), path) << "still the race's journal, no longer written";
+
+    std::error_code ec;
+    fs::remove(folder / "disk" / "filler", ec);
+    const JournalRead read = read_journal(slurp(path));
+    EXPECT_NE(read.status, ReadStatus::bad_line);
+    const Replay r = replay(read.records);
+    EXPECT_EQ(r.fault, ReplayFault::none);
+    EXPECT_EQ(r.image.phase, Phase::running);
+    const int32_t kept = r.image.racers[1].laps + r.image.racers[2].laps + r.image.racers[3].laps;
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, 301) << "the disk was full";
+}
+#endif
 
 }  // namespace
 }  // namespace journal
