@@ -354,6 +354,31 @@ TEST_F(JournalledBoard, ATornLastRecordIsLeftOutAndTheQuestionSaysSo) {
     EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
 }
 
+TEST_F(JournalledBoard, ADamagedRecordEndsTheRestoreThereAndTheQuestionSaysSo) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(1, 20 * s);
+    lap_at(1, 30 * s);
+    const QString path = in_folder(journal_file());
+    QList<QByteArray> lines = file_bytes(path).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    QByteArray& second_lap =
+        lines[lines.size() - 3];  // the last entry is empty, after the final \n
+    second_lap[second_lap.size() / 2] = second_lap[second_lap.size() / 2] == 'x' ? 'y' : 'x';
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join('\n'));
+    }
+    crash_and_start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Журнал повреждён")))
+        << questions[0].toStdString();
+    EXPECT_EQ(racer(1).laps, 1) << "only what came before the damage";
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".restored"))) << "the damaged file is kept";
+}
+
 TEST_F(JournalledBoard, OfSeveralUnfinishedRacesTheNewestIsOffered) {
     drive_to(Situation::running);
     lap_at(1, 10 * s);
