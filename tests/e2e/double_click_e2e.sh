@@ -30,15 +30,7 @@ sleep 0.5
 counter_1() { import -window "$board" -crop 90x62+8+16 +repage rgb:- | md5sum; }
 double_click() { xdotool mousemove --window "$board" "$1" "$2" click --repeat 2 --delay 120 1; }
 
-click_at "$board" 454 236                      # "Старт"
-dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
-click_at "$dialog" 230 90                      # class list: three down gives "Гидро, 5 мин"
-xdotool key Down Down Down
-click_at "$dialog" 170 138                     # shortest lap: 1 s
-xdotool key ctrl+a
-xdotool type "1"
-click_at "$dialog" 100 176                     # "Начать гонку"
-wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+arm_hydro_race "$board" 0 1                     # the preset count, shortest lap 1 s
 zero=$(counter_1)
 click_at "$board" 490 264                      # "СТАРТ!"
 for _ in 1 2 3; do xdotool key F1; sleep 1.2; done

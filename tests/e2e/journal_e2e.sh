@@ -41,23 +41,6 @@ restore_with_enter() {
   wait_window_gone "^ecoboard$" || fail "the question did not close on Enter"
   sleep 0.5
 }
-arm_hydro() {  # heat_downs
-  click_at "$board" 454 236                    # "Старт"
-  dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
-  click_at "$dialog" 230 90                    # class: "Гидро, 5 мин"
-  xdotool key Down Down Down
-  click_at "$dialog" 230 42                    # count: 5
-  xdotool key Down Down Down Down Down Down Down
-  if [ "$1" -gt 0 ]; then
-    click_at "$dialog" 60 90                   # heat
-    for _ in $(seq "$1"); do xdotool key Down; done
-  fi
-  click_at "$dialog" 170 138                   # shortest lap: 2 s
-  xdotool key ctrl+a
-  xdotool type "2"
-  click_at "$dialog" 100 176                   # "Начать гонку"
-  wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
-}
 # Presses the keys $2.. every half second (10 s of race time), $1 times.
 taps() {
   local n=$1; shift
@@ -98,7 +81,7 @@ exit_program() {
 
 # --- Race 1: killed while running, then after the finish -------------------------------------
 start_program
-arm_hydro 0
+arm_hydro_race "$board" 7 2 0                 # five boats, shortest lap 2 s, heat 1
 click_at "$board" 490 264                      # "СТАРТ!"
 taps 6 F1 F2 F3
 journal=$(journal_of Race1)
@@ -145,7 +128,7 @@ exit_program
 # --- Race 2: killed while stopped -------------------------------------------------------------
 start_program
 if wait_window "^ecoboard$" 2 >/dev/null; then fail "a confirmed race was offered"; fi
-arm_hydro 1
+arm_hydro_race "$board" 7 2 1                 # the same in heat 2
 click_at "$board" 490 264                      # "СТАРТ!"
 taps 4 F1 F2
 click_at "$board" 454 236                      # "СТОП"

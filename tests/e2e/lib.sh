@@ -42,6 +42,32 @@ click_at() {
   sleep 0.2
 }
 
+# Arms a race of "Гидро, 5 мин" through the parameters dialog of the board window $1: $2 steps
+# down the count list (7 gives 5 boats, 0 keeps the preset), $3 the shortest lap in seconds (""
+# keeps the preset), $4 steps down the heat list (0 keeps the preset).
+arm_hydro_race() {
+  local board=$1 count_downs=${2:-7} min_lap=${3-2} heat_downs=${4:-0} dialog
+  click_at "$board" 454 236                      # "Старт"
+  dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
+  click_at "$dialog" 230 90                      # class list: three down gives "Гидро, 5 мин"
+  xdotool key Down Down Down
+  if [ "$count_downs" -gt 0 ]; then
+    click_at "$dialog" 230 42                    # count list
+    for _ in $(seq "$count_downs"); do xdotool key Down; done
+  fi
+  if [ "$heat_downs" -gt 0 ]; then
+    click_at "$dialog" 60 90                     # heat list
+    for _ in $(seq "$heat_downs"); do xdotool key Down; done
+  fi
+  if [ -n "$min_lap" ]; then
+    click_at "$dialog" 170 138                   # shortest lap
+    xdotool key ctrl+a
+    xdotool type "$min_lap"
+  fi
+  click_at "$dialog" 100 176                     # "Начать гонку"
+  wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+}
+
 # Arguments go to Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat). Without
 # ECOBOARD_DISPLAY the server reports the display it chose once it accepts clients, so two runs
 # starting at the same moment cannot end up on one display.

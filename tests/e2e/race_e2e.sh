@@ -22,17 +22,7 @@ e2e_pids+=($prog)
 board=$(wait_window "Табло") || fail "scoreboard did not appear"
 sleep 0.5
 
-click_at "$board" 454 236                      # "Старт"
-dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
-click_at "$dialog" 230 90                      # class list: three down gives "Гидро, 5 мин"
-xdotool key Down Down Down
-click_at "$dialog" 230 42                      # count list: seven down gives "5"
-xdotool key Down Down Down Down Down Down Down
-click_at "$dialog" 170 138                     # shortest lap: 2 s
-xdotool key ctrl+a
-xdotool type "2"
-click_at "$dialog" 100 176                     # "Начать гонку"
-wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
+arm_hydro_race "$board" 7 2                     # five boats, shortest lap 2 s
 
 click_at "$board" 490 264                      # "СТАРТ!"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
