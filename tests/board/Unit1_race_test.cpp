@@ -538,7 +538,7 @@ TEST_P(ConfirmWritesTheProtocol, ProtocolButtonFollowsTheOutcome) {
         case ProtocolOutcome::close_failed: {
             // A full disk: the short protocol stays in the buffer until the close.
             const QString small = folder.filePath(QStringLiteral("small"));
-            disk = std::make_unique<test_support::SmallDisk>(small, 64);
+            disk = std::make_unique<test_support::SmallDisk>(small.toStdString(), 64);
             if (!disk->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk->why();
             ASSERT_TRUE(disk->fill());
             protocol::set_protocol_folder_for_tests(small);

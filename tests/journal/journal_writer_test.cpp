@@ -7,17 +7,10 @@
 #include <random>
 #include <sstream>
 
-#ifdef __linux__
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#endif
-
 #include "journal/journal_reader.h"
 #include "journal/journal_replay.h"
 #include "journal_race_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace journal {
 namespace {
@@ -229,43 +222,10 @@ TEST_F(JournalWriterTest, AfterTheQueueOverflowedTheNextRaceHasAJournalAgain) {
 }
 
 #ifdef __linux__
-// A small tmpfs for one test; mounting needs root or a user namespace, else the test is skipped.
-class SmallTmpfs {
-  public:
-    SmallTmpfs(const fs::path& at, int kib) : at_(at) {
-        fs::create_directories(at);
-        const std::string options = "size=" + std::to_string(kib) + "k";
-        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted_) why_ = std::strerror(errno);
-    }
-    ~SmallTmpfs() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    // Takes every free block with a file of its own.
-    void fill() const {
-        std::FILE* filler = std::fopen((at_ / "filler").c_str(), "wb");
-        if (filler == nullptr) return;
-        const std::string block(1024, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-               std::fflush(filler) == 0) {
-        }
-        std::fclose(filler);
-    }
-
-  private:
-    fs::path at_;
-    bool mounted_ = false;
-    std::string why_;
-};
-
 // The disk fills in the middle of a race: the journal is reported once, the race loses nothing,
 // and what reached the disk reads back as a journal of the race up to where the disk ended.
 TEST_F(JournalWriterTest, ADiskThatFillsDuringTheRaceIsReportedOnceAndTheRaceGoesOn) {
-    const SmallTmpfs disk(folder / "disk", 64);
+    const test_support::SmallDisk disk((folder / "disk").string(), 64);
     if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill: " << disk.why();
     writer.reset();
     start_writer(folder / "disk");

@@ -211,8 +211,8 @@ TEST_P(ProtocolCreateFails, ReportsThePathOffersARetryAndWritesNothing) {
             use_folder(folder_ + "/missing");
             break;
         case CreateCase::read_only_folder:
-            read_only =
-                std::make_unique<SmallDisk>(folder_ + "/ro", 64, SmallDisk::Mode::read_only);
+            read_only = std::make_unique<SmallDisk>((folder_ + "/ro").toStdString(), 64,
+                                                    SmallDisk::Mode::read_only);
             if (!read_only->mounted()) GTEST_SKIP() << "cannot mount: " << read_only->why();
             use_folder(folder_ + "/ro");
             break;
@@ -267,7 +267,7 @@ class ProtocolFullDisk : public ProtocolFile, public testing::WithParamInterface
   protected:
     void SetUp() override {
         ProtocolFile::SetUp();
-        disk_ = std::make_unique<SmallDisk>(folder_ + "/small", 64);
+        disk_ = std::make_unique<SmallDisk>((folder_ + "/small").toStdString(), 64);
         if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk_->why();
         use_folder(folder_ + "/small");
         if (GetParam().full_race) fill_full_race(race_);

@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -21,11 +19,8 @@
 #include "protocol/protocol_text.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
+#include "tests/support/small_disk.h"
 #include "twelve_racers.h"
-
-#ifdef __linux__
-#include <sys/mount.h>
-#endif
 
 namespace {
 
@@ -36,6 +31,7 @@ auto operator<<(std::ostream& os, const Case& c) -> decltype((void)c.name, os) {
 }
 
 using protocol::WriteResult;
+using test_support::SmallDisk;
 
 const QString base = "Eco-expert Race1 Group2 05-07-2007 14-30";
 
@@ -53,29 +49,6 @@ bool write_all(const QString& path, const QByteArray& bytes) {
 QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-#ifdef __linux__
-// A tmpfs of a few pages, mounted over a folder of the test's own.
-class SmallDisk {
-  public:
-    SmallDisk(const QString& at, const char* size) : at_(at.toStdString()) {
-        QDir().mkpath(at);
-        const std::string options = std::string("size=") + size;
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted_) why_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-
-  private:
-    std::string at_;
-    bool mounted_ = false;
-    std::string why_;
-};
-#endif
 
 // The confirmation's files in a temporary folder, every box recorded instead of shown.
 class RaceFiles : public testing::Test {
@@ -268,7 +241,7 @@ TEST_F(RaceFiles, ProtocolThatCannotBeCreatedWritesNoResults) {
 
 #ifdef __linux__
 TEST_F(RaceFiles, ProtocolFillingTheDiskWritesNoResults) {
-    const SmallDisk disk(folder_ + "/small", "8k");
+    const SmallDisk disk((folder_ + "/small").toStdString(), 8);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
     use_folder(folder_ + "/small");
     twelve::fill_race(race_);
@@ -282,7 +255,7 @@ TEST_F(RaceFiles, ProtocolFillingTheDiskWritesNoResults) {
 
 TEST_F(RaceFiles, FullDiskKeepsTheEarlierPageAndTellsWhichFile) {
     // Room for the protocol, the table and the earlier page, not for the new page.
-    const SmallDisk disk(folder_ + "/small", "16k");
+    const SmallDisk disk((folder_ + "/small").toStdString(), 16);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
     use_folder(folder_ + "/small");
     const QByteArray earlier("<p>earlier</p>");

@@ -2,14 +2,13 @@
 
 // A small tmpfs mounted for one test, to make a folder fail the way a full or
 // read-only disk does. Mounting needs the right to mount (root, or a user
-// namespace); without it the test that asked is skipped.
+// namespace); without it the test that asked is skipped. Free of Qt, so the
+// tests that run under ThreadSanitizer can use it too.
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #ifdef __linux__
@@ -22,13 +21,13 @@ class SmallDisk {
   public:
     enum class Mode { writable, read_only };
 
-    SmallDisk(const QString& at, int kib, Mode mode = Mode::writable) : at_(at) {
+    SmallDisk(const std::string& at, int kib, Mode mode = Mode::writable) : at_(at) {
 #ifdef __linux__
-        QDir().mkpath(at);
+        std::error_code ec;
+        std::filesystem::create_directories(at, ec);
         const std::string options = "size=" + std::to_string(kib) + "k";
         const unsigned long flags = mode == Mode::read_only ? MS_RDONLY : 0;
-        mounted_ = ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", flags,
-                           options.c_str()) == 0;
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", flags, options.c_str()) == 0;
         if (!mounted_) why_ = std::strerror(errno);
 #else
         (void)kib;
@@ -38,7 +37,7 @@ class SmallDisk {
     }
     ~SmallDisk() {
 #ifdef __linux__
-        if (mounted_) ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
 #endif
     }
     SmallDisk(const SmallDisk&) = delete;
@@ -53,22 +52,25 @@ class SmallDisk {
 
     // Writes a file until the disk refuses more; true when the disk is full.
     bool fill() const {
-        QFile filler(at_ + "/filler");
-        if (!filler.open(QIODevice::WriteOnly)) return false;
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        const std::string block(1024, 'f');
+        std::FILE* filler = std::fopen((at_ + "/filler").c_str(), "wb");
+        if (filler == nullptr) return false;
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
         }
-        filler.close();
-        QFile probe(at_ + "/probe");
-        const bool full = !probe.open(QIODevice::WriteOnly) || probe.write(block) != block.size() ||
-                          !probe.flush();
-        probe.close();
-        probe.remove();
+        std::fclose(filler);
+        const std::string probe_path = at_ + "/probe";
+        std::FILE* probe = std::fopen(probe_path.c_str(), "wb");
+        const bool full = probe == nullptr ||
+                          std::fwrite(block.data(), 1, block.size(), probe) != block.size() ||
+                          std::fflush(probe) != 0;
+        if (probe != nullptr) std::fclose(probe);
+        std::remove(probe_path.c_str());
         return full;
     }
 
   private:
-    QString at_;
+    std::string at_;
     bool mounted_ = false;
     std::string why_;
 };

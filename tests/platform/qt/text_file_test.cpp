@@ -171,7 +171,7 @@ TEST_F(TextFile, ADirectoryAtThePathMakesCreateFail) {
 }
 
 TEST_F(TextFile, AReadOnlyFolderMakesCreateFail) {
-    const SmallDisk disk(path("ro"), 64, SmallDisk::Mode::read_only);
+    const SmallDisk disk(path("ro").toStdString(), 64, SmallDisk::Mode::read_only);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs: " << disk.why();
     TextFile1251 file;
     EXPECT_FALSE(file.create(path("ro/protocol.txt")));
@@ -194,7 +194,7 @@ void PrintTo(const FullDiskCase& c, std::ostream* os) {
 class OnAFullDisk : public TextFile, public ::testing::WithParamInterface<FullDiskCase> {};
 
 TEST_P(OnAFullDisk, NothingIsLeftAndTheEarlierFileStays) {
-    const SmallDisk disk(path("small"), 64);
+    const SmallDisk disk(path("small").toStdString(), 64);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
     const QByteArray earlier("earlier protocol\r\n");
     ASSERT_TRUE(write_all(path("small/protocol.txt"), earlier));
