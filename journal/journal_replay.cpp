@@ -23,21 +23,6 @@ bool settings_in_range(const engine::RaceSettings& s) {
            d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
 }
 
-void shift_moment(int32_t& ms, int32_t shift) {
-    ms = static_cast<int32_t>((static_cast<int64_t>(ms) + shift) % platform::ms_per_day);
-}
-
-void shift_image(RaceImage& image, int32_t shift) {
-    shift_moment(image.start_ms, shift);
-    shift_moment(image.stop_ms, shift);
-    for (TRacer& racer : image.racers) {
-        shift_moment(racer.prev_pass_ms, shift);
-        shift_moment(racer.last_pass_ms, shift);
-        for (int32_t n = 1; n <= racer.laps; ++n) shift_moment(racer.pass_ms[n], shift);
-        if (racer.removed.held) shift_moment(racer.removed.pass_ms, shift);
-    }
-}
-
 class Replayer {
   public:
     ReplayFault apply(const Record& r) {
@@ -128,7 +113,7 @@ class Replayer {
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
-                shift_image(image, r.shift_ms);
+                shift_moments(image, r.shift_ms);
                 break;
         }
         if (has_moment) anchor(r);
@@ -233,6 +218,22 @@ Replay replay(const std::vector<Record>& records) {
     }
     out.image = std::move(replayer.image);
     return out;
+}
+
+void shift_moments(RaceImage& image, int32_t shift_ms) {
+    const auto shift = [shift_ms](int32_t& ms) {
+        const int64_t r = (static_cast<int64_t>(ms) + shift_ms) % platform::ms_per_day;
+        ms = static_cast<int32_t>(r < 0 ? r + platform::ms_per_day : r);
+    };
+    shift(image.start_ms);
+    shift(image.stop_ms);
+    for (TRacer& racer : image.racers) {
+        shift(racer.prev_pass_ms);
+        shift(racer.last_pass_ms);
+        for (int32_t n = 1; n <= racer.laps; ++n) shift(racer.pass_ms[n]);
+        // Still a moment of the race: the operator may put it back after the restore.
+        if (racer.removed.held) shift(racer.removed.pass_ms);
+    }
 }
 
 }  // namespace journal

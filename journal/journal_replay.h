@@ -51,6 +51,10 @@ struct Replay {
 // fit the race so far; the image is that of every record before it.
 Replay replay(const std::vector<Record>& records);
 
+// Moves every moment of the race on its clock by shift_ms, modulo a day: a resume onto the
+// clock of a new run.
+void shift_moments(RaceImage& image, int32_t shift_ms);
+
 // Whether a journal in this phase belongs to a race that can go on.
 bool unfinished(Phase phase);
 

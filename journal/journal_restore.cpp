@@ -10,10 +10,6 @@ int32_t wrap_day(int64_t ms) {
     return static_cast<int32_t>(r < 0 ? r + platform::ms_per_day : r);
 }
 
-int32_t shifted(int32_t ms, int32_t shift) {
-    return wrap_day(static_cast<int64_t>(ms) + shift);
-}
-
 }  // namespace
 
 ResumePlan plan_resume(const RaceImage& image, int64_t wall_now_ms, int32_t now_ms) {
@@ -36,18 +32,7 @@ ResumePlan plan_resume(const RaceImage& image, int64_t wall_now_ms, int32_t now_
 
 RaceImage resumed_image(const RaceImage& image, const ResumePlan& plan) {
     RaceImage out = image;
-    out.start_ms = shifted(image.start_ms, plan.shift_ms);
-    out.stop_ms = shifted(image.stop_ms, plan.shift_ms);
-    for (engine::TRacer& racer : out.racers) {
-        racer.prev_pass_ms = shifted(racer.prev_pass_ms, plan.shift_ms);
-        racer.last_pass_ms = shifted(racer.last_pass_ms, plan.shift_ms);
-        for (int32_t n = 1; n <= racer.laps; ++n) {
-            racer.pass_ms[n] = shifted(racer.pass_ms[n], plan.shift_ms);
-        }
-        // Still a moment of the race: the operator may put it back after the restore.
-        if (racer.removed.held)
-            racer.removed.pass_ms = shifted(racer.removed.pass_ms, plan.shift_ms);
-    }
+    shift_moments(out, plan.shift_ms);
     if (image.has_anchor) {
         out.anchor_ms = plan.now_ms;
         out.anchor_wall_ms = std::max(image.last_wall_ms, image.anchor_wall_ms);
