@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 #include "board/Unit1.h"
 #include "board/Unit5.h"
 #include "board/Unit6.h"
+#include "board/additions.h"
+#include "board/app_options.h"
 #include "board/fonts.h"
 
 int main(int argc, char* argv[]) {
@@ -13,11 +16,17 @@ int main(int argc, char* argv[]) {
     // Lets the desktop find the menu entry, and with it the icon, of the running program.
     QGuiApplication::setDesktopFileName("org.example.ecoboard");
     install_font_substitutions();
+    const board::AppOptions options = board::parse_app_options(QCoreApplication::arguments());
+    if (!options.ok()) {
+        std::fprintf(stderr, "ecoboard: %s\n", options.error.toLocal8Bit().constData());
+        return 2;
+    }
 
     auto* Form1 = new TForm1;
     auto* Form6 = new TForm6;
     auto* Form5 = new TForm5;
     Form1->set_dialogs(Form6, Form5);
+    install_additions(*Form1, options);
     Form1->show();
     // Asked once the scoreboard is on the screen, from the event loop.
     QTimer::singleShot(0, Form1, [Form1] { Form1->race_journal->offer_restore(*Form1); });

@@ -10,6 +10,7 @@
 #include "board/Unit5.h"
 #include "board/Unit6.h"
 #include "board/board_label.h"
+#include "board/board_menu.h"
 #include "board/click_guard.h"
 #include "board/protocol_menu.h"
 #include "board/racer_menu.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(QWidget* parent)
     build_controls();
     FormCreate();
     racer_menu = new RacerMenu(this);
+    board_menu = new board::BoardMenu(this);
 }
 
 TForm1::~TForm1() {
@@ -250,6 +252,7 @@ void TForm1::ShowRacer(int32_t racer_no, const std::string& laps_text, const std
     put_text(panel.lap_counter, laps_text);
     put_text(panel.upper_time, best_text);
     put_text(panel.lower_time, last_text);
+    race_events.tell({board::RaceEventKind::racer_shown, racer_no});
 }
 
 void TForm1::ShowPlaces(const engine::PlaceTexts& place_texts) {
@@ -257,12 +260,14 @@ void TForm1::ShowPlaces(const engine::PlaceTexts& place_texts) {
     for (int k = 1; k <= engine::racer_slots; ++k) {
         put_text(panels[k].place, place_texts[k]);
     }
+    race_events.tell({board::RaceEventKind::places_shown});
 }
 
 void TForm1::ShowClock(const std::string& minutes_text, const std::string& seconds_text) {
     Label3->hide();
     put_text(LCDLabel31, minutes_text);
     put_text(LCDLabel32, seconds_text);
+    race_events.tell({board::RaceEventKind::clock_shown});
 }
 
 void TForm1::ResetForm() {
@@ -307,33 +312,40 @@ void TForm1::start_event() {
     engine::arm_race(race, chosen.settings);
     ResetForm();
     apply_situation(board::armed_situation);
+    race_events.tell({board::RaceEventKind::armed});
 }
 
 void TForm1::start_race() {
     engine::start_race_data(race);
     apply_situation(board::running_situation);
+    race_events.tell({board::RaceEventKind::started});
 }
 
 void TForm1::stop_race() {
     engine::stop_race_data(race);
     apply_situation(board::stopped_situation);
+    race_events.tell({board::RaceEventKind::stopped});
 }
 
 void TForm1::restart_race() {
     ResetForm();
-    start_race();
+    engine::start_race_data(race);
+    apply_situation(board::running_situation);
+    race_events.tell({board::RaceEventKind::restarted});
 }
 
 void TForm1::cancel_all() {
     engine::cancel_race_data(race);
     apply_situation(board::cancelled_situation);
     ResetForm();
+    race_events.tell({board::RaceEventKind::cancelled});
 }
 
 void TForm1::finish_race() {
     if (!engine::finish_race_data(race)) return;
     Label3->show();
     apply_situation(board::finished_situation);
+    race_events.tell({board::RaceEventKind::finished});
 }
 
 void TForm1::confirm_finish() {
@@ -344,8 +356,8 @@ void TForm1::confirm_finish() {
     apply_situation(confirmed);
     protocol_outcome = results::write_race_files(race);
     race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
-    if (protocol_outcome.result == protocol::WriteResult::close_failed) return;
-    Button6->setEnabled(true);
+    if (protocol_outcome.result != protocol::WriteResult::close_failed) Button6->setEnabled(true);
+    race_events.tell({board::RaceEventKind::confirmed});
 }
 
 void TForm1::Button2Click() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/edge_snap.h"
+#include "board/race_events.h"
 #include "board/race_journal.h"
 #include "board/scaling.h"
 #include "board/situations.h"
@@ -26,8 +27,9 @@ class RacerMenu;
 class TForm5;
 class TForm6;
 namespace board {
+class BoardMenu;
 class ProtocolMenu;
-}
+}  // namespace board
 
 // The scoreboard: the main window, the only one open for the whole run. It
 // owns the race data, the hand-off to the UI thread and the three workers.
@@ -98,6 +100,10 @@ class TForm1 : public QWidget {
 
     // A right-click on a panel's labels opens it.
     RacerMenu* racer_menu = nullptr;
+    // A right-click on the board between the panels opens it; the additions fill it.
+    board::BoardMenu* board_menu = nullptr;
+    // What the board has just shown, for the windows and services that follow the race.
+    board::RaceEvents race_events;
 
     // Runs on the UI thread after each racer panel the lap worker had shown;
     // lets a measurement see the end of a crossing's road.

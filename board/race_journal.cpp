@@ -173,4 +173,5 @@ void BoardJournal::restore(TForm1& board, const journal::FoundJournal& found) {
         default:
             break;
     }
+    board.race_events.tell({board::RaceEventKind::restored});
 }

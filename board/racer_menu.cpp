@@ -81,5 +81,10 @@ void RacerMenu::correct(engine::CorrectionKind kind, int32_t to_racer) {
         platform::show_message(
             QStringLiteral("Исправление не выполнено: пока меню было открыто, круги гонщика "
                            "изменились. Откройте меню ещё раз."));
+        return;
+    }
+    board_->race_events.tell({board::RaceEventKind::corrected, racer_});
+    if (correction.kind == engine::CorrectionKind::move_last) {
+        board_->race_events.tell({board::RaceEventKind::corrected, to_racer});
     }
 }

@@ -1,0 +1,73 @@
+#include "board/app_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+QStringList args(const std::vector<const char*>& list) {
+    QStringList out{QStringLiteral("ecoboard")};
+    for (const char* a : list) out << QString::fromUtf8(a);
+    return out;
+}
+
+TEST(AppOptions, NoArgumentsAskNothing) {
+    const board::AppOptions o = board::parse_app_options(args({}));
+    EXPECT_TRUE(o.ok());
+    EXPECT_TRUE(o.entries_file.isEmpty());
+    EXPECT_FALSE(o.web_port.has_value());
+    EXPECT_FALSE(o.tones.has_value());
+    EXPECT_FALSE(o.voice.has_value());
+}
+
+TEST(AppOptions, EachOptionIsRead) {
+    const board::AppOptions o = board::parse_app_options(
+        args({"--entries", "/tmp/Участники.csv", "--web-port", "0", "--sound", "voice"}));
+    ASSERT_TRUE(o.ok()) << o.error.toStdString();
+    EXPECT_EQ(o.entries_file, QStringLiteral("/tmp/Участники.csv"));
+    EXPECT_EQ(o.web_port, 0);
+    EXPECT_EQ(o.tones, false);
+    EXPECT_EQ(o.voice, true);
+}
+
+TEST(AppOptions, SoundListsBothOrEither) {
+    for (const auto& [text, tones, voice] :
+         {std::tuple{"tones", true, false}, std::tuple{"tones,voice", true, true},
+          std::tuple{"voice,tones", true, true}}) {
+        const board::AppOptions o = board::parse_app_options(args({"--sound", text}));
+        ASSERT_TRUE(o.ok()) << text;
+        EXPECT_EQ(o.tones, tones) << text;
+        EXPECT_EQ(o.voice, voice) << text;
+    }
+}
+
+struct Refused {
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+class AppOptionsRefused : public testing::TestWithParam<Refused> {};
+
+TEST_P(AppOptionsRefused, SaysWhy) {
+    const board::AppOptions o = board::parse_app_options(args(GetParam().arguments));
+    EXPECT_FALSE(o.ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppOptionsRefused,
+                         testing::Values(Refused{"port_word", {"--web-port", "http"}},
+                                         Refused{"port_negative", {"--web-port", "-1"}},
+                                         Refused{"port_too_big", {"--web-port", "65536"}},
+                                         Refused{"port_missing", {"--web-port"}},
+                                         Refused{"sound_unknown", {"--sound", "beep"}},
+                                         Refused{"sound_empty_item", {"--sound", "tones,"}},
+                                         Refused{"unknown_option", {"--fullscreen"}},
+                                         Refused{"stray_argument", {"race.csv"}},
+                                         Refused{"entries_empty", {"--entries", ""}}),
+                         [](const testing::TestParamInfo<Refused>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
