@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/qt/keyboard_hook.h"
+#include "platform/core/key_codes.h"
 
 namespace engine {
 namespace {

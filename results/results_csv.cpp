@@ -1,7 +1,7 @@
 #include "results/results_csv.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <tuple>
 #include <vector>
 
 #include "results/race_figures.h"
@@ -9,13 +9,12 @@
 namespace results {
 namespace {
 
-void add_row(std::string& out, std::initializer_list<std::string> fields) {
+// One field for every column, or it does not compile.
+template <typename... Fields>
+void add_row(std::string& out, const Fields&... fields) {
+    static_assert(sizeof...(Fields) == csv_column::count, "a row has one field per column");
     bool first = true;
-    for (const std::string& field : fields) {
-        if (!first) out += ',';
-        out += csv_field(field);
-        first = false;
-    }
+    ((out += first ? "" : ",", out += csv_field(std::string(fields)), first = false), ...);
     out += "\r\n";
 }
 
@@ -33,7 +32,7 @@ std::string csv_field(const std::string& text) {
 
 std::string results_csv(const protocol::ProtocolInput& input) {
     std::string out = "\xEF\xBB\xBF";
-    add_row(out, {"Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"});
+    std::apply([&out](const auto&... names) { add_row(out, names...); }, results_csv_columns);
     const std::string race = race_title(input);
     const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
     for (int32_t k = 1; k <= count; ++k) {
@@ -41,10 +40,10 @@ std::string results_csv(const protocol::ProtocolInput& input) {
         const std::string racer = std::to_string(k);
         const std::string place = std::to_string(r.place);
         const std::vector<int64_t> at = crossings_from_start(r);
-        if (at.size() == 1) add_row(out, {race, racer, place, "", "", ""});
+        if (at.size() == 1) add_row(out, race, racer, place, "", "", "");
         for (std::size_t i = 1; i < at.size(); ++i) {
-            add_row(out, {race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
-                          seconds_text(at[i], '.')});
+            add_row(out, race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
+                    seconds_text(at[i], '.'));
         }
     }
     return out;

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "protocol/protocol_text.h"
 
 namespace results {
+
+// The table's columns in their order: where each stands in a row, and the header row's names.
+namespace csv_column {
+enum : std::size_t { race, racer, place, lap, lap_time, from_start, count };
+}
+inline constexpr std::array<std::string_view, csv_column::count> results_csv_columns{
+    "Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"};
 
 // One field, quoted when it holds a comma, a quote or a line break, quotes doubled.
 std::string csv_field(const std::string& text);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "platform/qt/keyboard_hook.h"
+#include "platform/core/key_codes.h"
 
 namespace engine {
 namespace {

@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace col = results::csv_column;
+
 // Table rows print as their names.
 template <typename Case>
 auto operator<<(std::ostream& os, const Case& c) -> decltype((void)c.name, os) {
@@ -149,12 +151,12 @@ class TwelveRacers : public testing::Test {
     std::vector<std::vector<std::string>> rows_;
 };
 
-TEST_F(TwelveRacers, EveryRowHasTheSixColumns) {
-    for (const auto& row : rows_) ASSERT_EQ(row.size(), 6u) << row.at(0);
-    EXPECT_EQ(rows_[0], (std::vector<std::string>{"Гонка", "Гонщик", "Место", "Круг",
-                                                  "Время круга, с", "Время от старта, с"}));
+TEST_F(TwelveRacers, EveryRowHasEveryColumn) {
+    for (const auto& row : rows_) ASSERT_EQ(row.size(), col::count) << row.at(0);
+    EXPECT_EQ(rows_[0], std::vector<std::string>(results::results_csv_columns.begin(),
+                                                 results::results_csv_columns.end()));
     for (std::size_t i = 1; i < rows_.size(); ++i) {
-        EXPECT_EQ(rows_[i][0], "Эксперт, 6 мин, Заезд 1, Группа 2, 05-07-2007 14-30");
+        EXPECT_EQ(rows_[i][col::race], "Эксперт, 6 мин, Заезд 1, Группа 2, 05-07-2007 14-30");
     }
 }
 
@@ -162,26 +164,27 @@ TEST_F(TwelveRacers, HoldsTheProtocolsPlacesAndLaps) {
     ASSERT_EQ(protocol_.size(), 12u);
     std::map<int, std::vector<std::vector<std::string>>> by_racer;
     for (std::size_t i = 1; i < rows_.size(); ++i)
-        by_racer[std::stoi(rows_[i][1])].push_back(rows_[i]);
+        by_racer[std::stoi(rows_[i][col::racer])].push_back(rows_[i]);
     ASSERT_EQ(by_racer.size(), 12u) << "every racer has rows, the one without laps too";
 
     for (const auto& [k, said] : protocol_) {
         SCOPED_TRACE("racer " + std::to_string(k));
         const auto& rows = by_racer[k];
-        for (const auto& row : rows) EXPECT_EQ(std::stoi(row[2]), said.place);
+        for (const auto& row : rows) EXPECT_EQ(std::stoi(row[col::place]), said.place);
         if (said.laps == 0) {
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0][3], "");
-            EXPECT_EQ(rows[0][4], "");
-            EXPECT_EQ(rows[0][5], "");
+            EXPECT_EQ(rows[0][col::lap], "");
+            EXPECT_EQ(rows[0][col::lap_time], "");
+            EXPECT_EQ(rows[0][col::from_start], "");
             continue;
         }
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(said.laps));
         ASSERT_EQ(said.cells.size(), rows.size());
         int64_t sum_ms = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i][3], std::to_string(i + 1));
-            const int64_t lap = reading::result_hundredths(QString::fromStdString(rows[i][4]));
+            EXPECT_EQ(rows[i][col::lap], std::to_string(i + 1));
+            const int64_t lap =
+                reading::result_hundredths(QString::fromStdString(rows[i][col::lap_time]));
             const auto printed = reading::protocol_hundredths(said.cells[i]);
             if (printed) {
                 EXPECT_EQ(lap, *printed) << "lap " << i + 1;
@@ -190,7 +193,8 @@ TEST_F(TwelveRacers, HoldsTheProtocolsPlacesAndLaps) {
                 EXPECT_EQ(lap, twelve::plans()[k - 1].laps[i] / 10);
             }
             sum_ms += twelve::plans()[k - 1].laps[i];
-            EXPECT_EQ(reading::result_hundredths(QString::fromStdString(rows[i][5])), sum_ms / 10)
+            EXPECT_EQ(reading::result_hundredths(QString::fromStdString(rows[i][col::from_start])),
+                      sum_ms / 10)
                 << "crossing of lap " << i + 1;
         }
     }
@@ -199,7 +203,7 @@ TEST_F(TwelveRacers, HoldsTheProtocolsPlacesAndLaps) {
 TEST_F(TwelveRacers, TiesShareTheirPlaceInTheTable) {
     auto place_of = [&](int k) {
         for (const auto& row : rows_) {
-            if (row[1] == std::to_string(k)) return row[2];
+            if (row[col::racer] == std::to_string(k)) return row[col::place];
         }
         return std::string();
     };
