@@ -9,7 +9,8 @@
 namespace results {
 namespace {
 
-void add_row(std::string& out, std::initializer_list<std::string> fields) {
+void add_row(std::string& out, std::vector<std::string> fields, bool named, std::string name) {
+    if (named) fields.insert(fields.begin() + 2, std::move(name));
     bool first = true;
     for (const std::string& field : fields) {
         if (!first) out += ',';
@@ -31,9 +32,11 @@ std::string csv_field(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string results_csv(const protocol::ProtocolInput& input) {
+std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& names) {
     std::string out = "\xEF\xBB\xBF";
-    add_row(out, {"Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"});
+    const bool named = any_name(names);
+    add_row(out, {"Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"},
+            named, "Участник");
     const std::string race = race_title(input);
     const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
     for (int32_t k = 1; k <= count; ++k) {
@@ -41,10 +44,17 @@ std::string results_csv(const protocol::ProtocolInput& input) {
         const std::string racer = std::to_string(k);
         const std::string place = std::to_string(r.place);
         const std::vector<int64_t> at = crossings_from_start(r);
-        if (at.size() == 1) add_row(out, {race, racer, place, "", "", ""});
+        // A name a spreadsheet would take for a formula is kept a text.
+        std::string name = names[k];
+        if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string::npos) {
+            name.insert(0, 1, '\'');
+        }
+        if (at.size() == 1) add_row(out, {race, racer, place, "", "", ""}, named, name);
         for (std::size_t i = 1; i < at.size(); ++i) {
-            add_row(out, {race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
-                          seconds_text(at[i], '.')});
+            add_row(out,
+                    {race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
+                     seconds_text(at[i], '.')},
+                    named, name);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/protocol_text.h"
+#include "results/racer_names.h"
 
 namespace results {
 
@@ -11,7 +12,8 @@ std::string csv_field(const std::string& text);
 // The race as a spreadsheet table: UTF-8 with a byte-order mark (so that a
 // spreadsheet takes it for UTF-8 without asking), a header row, CR LF after
 // every row, one row per racer and lap in racer-number order. A racer without
-// laps still gets one row, with its place and empty lap fields.
-std::string results_csv(const protocol::ProtocolInput& input);
+// laps still gets one row, with its place and empty lap fields. Where any racer has a name, a
+// column "Участник" after "Гонщик" gives it.
+std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& names = {});
 
 }  // namespace results
