@@ -97,7 +97,7 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
     races_ = new_table(this, QStringLiteral("RacesOfDay"));
     races_->setMaximumHeight(160);
     layout->addWidget(races_);
-    resize(980, 640);
+    resize(1120, 660);
 
     connect(days_, &QComboBox::activated, this, [this](int index) {
         const QVariant v = days_->itemData(index);
@@ -158,8 +158,9 @@ void DayStandingsWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void DayStandingsWindow::show_heat_menu(QTableWidget* table, const QPoint& at) {
-    const QTableWidgetItem* cell = table->itemAt(at);
-    if (cell == nullptr) cell = table->currentItem();
+    // A right-click makes its cell the current one; the menu key opens on the current one.
+    const QTableWidgetItem* cell = table->currentItem();
+    if (cell == nullptr) cell = table->itemAt(at);
     const std::string journal = journal_of(cell);
     if (journal.empty()) return;
     const int32_t boat = boat_of(cell);
@@ -179,8 +180,8 @@ void DayStandingsWindow::show_heat_menu(QTableWidget* table, const QPoint& at) {
 }
 
 void DayStandingsWindow::show_race_menu(const QPoint& at) {
-    const QTableWidgetItem* cell = races_->itemAt(at);
-    if (cell == nullptr) cell = races_->currentItem();
+    const QTableWidgetItem* cell = races_->currentItem();
+    if (cell == nullptr) cell = races_->itemAt(at);
     if (cell == nullptr) return;
     const std::string journal = journal_of(races_->item(cell->row(), 0));
     const auto& out = day_.book().left_out;
@@ -271,6 +272,7 @@ void DayStandingsWindow::refill() {
         page->hide();
         page->deleteLater();
     }
+    QTableWidget* first_table = nullptr;
     for (const event::ClassSheet& c : sheet.classes) {
         auto* page = new QWidget;
         page->setObjectName(text("Class_" + c.class_token));
@@ -283,12 +285,16 @@ void DayStandingsWindow::refill() {
             connect(table, &QTableWidget::customContextMenuRequested, this,
                     [this, table](const QPoint& at) { show_heat_menu(table, at); });
             v->addWidget(table, static_cast<int>(ranking.rows.size()));
+            // The keyboard starts on the leader's first heat.
+            if (first_table == nullptr) first_table = table;
+            table->setCurrentCell(0, static_cast<int>(event::leading_columns));
         };
         add(c.final_ranking, "Final_");
         add(c.qualifying, "Groups_");
         tabs_->addTab(page, text(event::class_text_of(c.class_token)));
     }
     if (shown >= 0 && shown < tabs_->count()) tabs_->setCurrentIndex(shown);
+    if (first_table != nullptr && shown <= 0) first_table->setFocus();
 
     races_->clear();
     races_->setColumnCount(2);

@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "board/Unit1.h"
 #include "board/board_menu.h"
@@ -51,7 +53,7 @@ RaceDay::RaceDay(TForm1& board) : QObject(&board), board_(board) {
         results::RacerNames names;
         const event::Day day = event::day_of(settings.event_datetime);
         event::DayBook other;
-        if (!(day == day_) && store() != nullptr) other = store()->load(day);
+        if (!(day == day_) && store(false) != nullptr) other = store(false)->load(day);
         const event::DayBook& book = day == day_ ? book_ : other;
         const int32_t count = std::clamp(settings.racer_count, 0, engine::racer_slots);
         for (int32_t k = 1; k <= count; ++k) names[k] = event::entry_name(book, settings, k);
@@ -69,9 +71,19 @@ QString RaceDay::folder() const {
     return QFileInfo(protocol::protocol_file_name(board_.race)).absolutePath();
 }
 
-event::DayStore* RaceDay::store() {
+event::DayStore* RaceDay::store(bool create) {
     const QString now = folder();
     if (store_ && store_folder_ == now) return store_.get();
+    if (!create) {
+        // Reading alone makes no store in a folder that has none: a day without entries leaves
+        // the folder as it was. A store lost beside its entries' file is rebuilt from it.
+        const std::filesystem::path at = event::utf8_path(utf8(now));
+        std::error_code error;
+        if (!std::filesystem::exists(at / event::utf8_path(event::store_file_name), error) &&
+            !std::filesystem::exists(event::entries_export_path(at, day_), error)) {
+            return nullptr;
+        }
+    }
     store_.reset();
     event::DayStore::Opened opened = event::DayStore::open(event::utf8_path(utf8(now)));
     store_ = std::move(opened.store);
@@ -81,7 +93,7 @@ event::DayStore* RaceDay::store() {
 }
 
 void RaceDay::reload_book() {
-    event::DayStore* s = store();
+    event::DayStore* s = store(false);
     book_ = s != nullptr ? s->load(day_) : event::DayBook{};
 }
 
@@ -141,7 +153,7 @@ void RaceDay::after_confirmation() {
     if (confirmed == day_) {
         failed = write_sheet();
     } else {
-        event::DayStore* s = store();
+        event::DayStore* s = store(false);
         const event::DayBook book = s != nullptr ? s->load(confirmed) : event::DayBook{};
         const event::DaySheet sheet = event::day_sheet(confirmed, races_.races, races_.notes, book);
         for (const std::string& f :
@@ -156,16 +168,22 @@ void RaceDay::after_confirmation() {
 }
 
 QString RaceDay::edit(const std::function<bool(event::DayStore&)>& change) {
-    event::DayStore* s = store();
+    event::DayStore* s = store(true);
     if (s == nullptr) {
         return store_note_.isEmpty() ? QStringLiteral("База итогов дня недоступна.") : store_note_;
     }
     const bool ok = change(*s);
     // Said also after a change that was kept, when its file beside the store was not written.
-    const QString said = text(s->last_error());
+    QString said = text(s->last_error());
     if (ok) {
         reload_book();
         recompute();
+        // The sheet beside the protocols follows every change, not only the confirmations.
+        const QStringList failed = write_sheet();
+        if (!failed.isEmpty()) {
+            if (!said.isEmpty()) said += '\n';
+            said += QStringLiteral("Итоги дня не записаны полностью:\n") + failed.join('\n');
+        }
     }
     return said;
 }
@@ -219,7 +237,7 @@ QString RaceDay::entry_name(int32_t racer) const {
     }
     // The race armed belongs to another day than the one shown.
     auto* self = const_cast<RaceDay*>(this);
-    event::DayStore* s = self->store();
+    event::DayStore* s = self->store(false);
     if (s == nullptr) return {};
     return text(
         event::entry_name(s->load(event::day_of(settings.event_datetime)), settings, racer));

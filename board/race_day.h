@@ -71,7 +71,7 @@ class RaceDay : public QObject {
   private:
     void follow(int kind);
     void after_confirmation();
-    event::DayStore* store();
+    event::DayStore* store(bool create);
     void reload_book();
     QString edit(const std::function<bool(event::DayStore&)>& change);
 
