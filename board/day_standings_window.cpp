@@ -96,8 +96,9 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
         new QLabel(QStringLiteral("Заезды дня (правый щелчок: «Не учитывать заезд»):"), this));
     races_ = new_table(this, QStringLiteral("RacesOfDay"));
     races_->setMaximumHeight(160);
+    races_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(races_);
-    resize(1120, 660);
+    resize(1260, 700);
 
     connect(days_, &QComboBox::activated, this, [this](int index) {
         const QVariant v = days_->itemData(index);
@@ -199,7 +200,9 @@ void DayStandingsWindow::fill_ranking(QTableWidget* table, const event::Ranking&
     table->setColumnCount(static_cast<int>(columns.size()));
     table->setRowCount(static_cast<int>(r.rows.size()));
     QStringList header;
-    for (const std::string& c : columns) header << text(c);
+    // Two lines a heading, so that eight heats fit the window.
+    for (const std::string& c : columns)
+        header << text(c).replace(QStringLiteral(", "), QStringLiteral(",\n"));
     table->setHorizontalHeaderLabels(header);
     for (int row = 0; row < static_cast<int>(r.rows.size()); ++row) {
         const event::SheetRow& s = r.rows[static_cast<std::size_t>(row)];
