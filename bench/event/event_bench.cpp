@@ -53,8 +53,9 @@ DayFolder& day() {
 }
 
 void BM_JournalBytesAlone(benchmark::State& state) {
+    std::size_t total = 0;
     for (auto _ : state) {
-        std::size_t total = 0;
+        total = 0;
         for (const auto& item : std::filesystem::directory_iterator(day().folder)) {
             if (item.path().extension() != ".journal") continue;
             std::ifstream file(item.path(), std::ios::binary);
@@ -64,6 +65,7 @@ void BM_JournalBytesAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
+    state.counters["bytes"] = static_cast<double>(total);
 }
 BENCHMARK(BM_JournalBytesAlone)->Unit(benchmark::kMillisecond);
 
