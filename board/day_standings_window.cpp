@@ -1,7 +1,6 @@
 #include "board/day_standings_window.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,10 +151,6 @@ void DayStandingsWindow::toggle_left_out(const std::string& journal_name) {
     const auto& out = day_.book().left_out;
     const bool now_out = std::find(out.begin(), out.end(), journal_name) != out.end();
     report(day_.set_left_out(journal_name, !now_out));
-}
-
-void DayStandingsWindow::contextMenuEvent(QContextMenuEvent* event) {
-    event->ignore();
 }
 
 void DayStandingsWindow::show_heat_menu(QTableWidget* table, const QPoint& at) {

@@ -37,9 +37,6 @@ class DayStandingsWindow : public QWidget {
     void take_back_penalty(int64_t id);
     void toggle_left_out(const std::string& journal_name);
 
-  protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
   private:
     void refill();
     void fill_ranking(QTableWidget* table, const event::Ranking& ranking);

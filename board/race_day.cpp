@@ -229,15 +229,14 @@ QString RaceDay::export_entries(const QString& path) {
         event::write_atomically(event::utf8_path(utf8(path)), event::entries_csv(book_.entries)));
 }
 
-QString RaceDay::entry_name(int32_t racer) const {
+QString RaceDay::entry_name(int32_t racer) {
     const engine::RaceSettings& settings = board_.race.settings;
     if (racer < 1 || racer > settings.racer_count) return {};
     if (event::day_of(settings.event_datetime) == day_) {
         return text(event::entry_name(book_, settings, racer));
     }
     // The race armed belongs to another day than the one shown.
-    auto* self = const_cast<RaceDay*>(this);
-    event::DayStore* s = self->store(false);
+    event::DayStore* s = store(false);
     if (s == nullptr) return {};
     return text(
         event::entry_name(s->load(event::day_of(settings.event_datetime)), settings, racer));
@@ -264,7 +263,7 @@ RaceDay* race_day_of(TForm1& board) {
 }
 
 QString race_day_entry_name(TForm1& board, int32_t racer) {
-    const RaceDay* day = race_day_of(board);
+    RaceDay* day = race_day_of(board);
     return day != nullptr ? day->entry_name(racer) : QString();
 }
 

@@ -57,7 +57,7 @@ class RaceDay : public QObject {
 
     // The entry name of a racer of the race now armed, empty when no entry matches: for the
     // live view, the sound's calls and the race's results.
-    QString entry_name(int32_t racer) const;
+    QString entry_name(int32_t racer);
 
     // What the store said when it opened (a rebuild, a failure), empty when nothing.
     QString store_note() const { return store_note_; }

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -84,7 +86,8 @@ TEST_F(RaceDayTest, ConfirmationPutsTheRaceOnTheDaysSheetWithItsNames) {
     QFile table(form->protocol_outcome.path.chopped(4) + ".csv");
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(table.readAll());
-    EXPECT_TRUE(csv.contains(QStringLiteral("Гонка,Гонщик,Участник,Место"))) << csv.left(200).toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("Гонка,Гонщик,Участник,Место")))
+        << csv.left(200).toStdString();
     EXPECT_TRUE(csv.contains(QStringLiteral(",1,Анна,1,1,"))) << csv.left(400).toStdString();
 }
 
@@ -140,6 +143,24 @@ TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {
     best_of->setValue(4);
     EXPECT_EQ(day->sheet().best_of, 4);
     EXPECT_EQ(day->book().best_of, 4);
+}
+
+TEST_F(RaceDayTest, TornJournalLeavesItsRaceOutWithANoteInTheWindow) {
+    install();
+    run_confirmed({}, {2, 2, 1});
+    const QString journal =
+        QDir(folder.path()).filePath(QString::fromStdString(day->sheet().races.at(0).journal_name));
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 3));
+    file.close();
+    day->open_standings();
+    EXPECT_TRUE(day->sheet().classes.empty());
+    auto* notes = form->findChild<QLabel*>(QStringLiteral("DayNotes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->text().contains(QFileInfo(journal).fileName() +
+                                       QStringLiteral(": Заезд не учтён: журнал оборван")))
+        << notes->text().toStdString();
 }
 
 TEST_F(RaceDayTest, RefusedStartUpImportSaysWhyAndKeepsTheEntries) {
