@@ -2,15 +2,18 @@
 // window's penalties and left-out races, the entries window and the start-up import.
 #include "board/race_day.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
+#include "board/board_menu.h"
 #include "board/day_entries_window.h"
 #include "board/day_standings_window.h"
 #include "event/entries.h"
@@ -143,6 +146,24 @@ TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {
     best_of->setValue(4);
     EXPECT_EQ(day->sheet().best_of, 4);
     EXPECT_EQ(day->book().best_of, 4);
+}
+
+TEST_F(RaceDayTest, BoardMenuOffersBothWindowsWithTheirKeys) {
+    install();
+    QStringList items;
+    for (QAction* a : form->board_menu->menu()->actions()) {
+        if (!a->isSeparator() && !a->text().isEmpty()) {
+            items << a->text() + ' ' + a->shortcut().toString(QKeySequence::PortableText);
+        }
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Итоги дня… Ctrl+I"),
+                                  QStringLiteral("Участники… Ctrl+U")}));
+    for (QAction* a : form->board_menu->menu()->actions()) {
+        if (a->text() == QStringLiteral("Участники…")) a->trigger();
+    }
+    auto* entries = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(entries, nullptr);
+    EXPECT_TRUE(entries->isVisible());
 }
 
 TEST_F(RaceDayTest, TornJournalLeavesItsRaceOutWithANoteInTheWindow) {

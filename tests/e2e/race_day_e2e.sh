@@ -3,6 +3,7 @@
 # groups armed through the parameters dialog, raced with F-keys on a clock sped up a hundred times
 # and confirmed, a penalty added in "Итоги дня" with the keyboard; the day's sheet must equal the
 # standings worked out here from the protocols alone, the penalty applied.
+# Usage: race_day_e2e.sh PATH_TO_ecoboard
 set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -195,6 +196,8 @@ diff <(echo "$expected") <(sheet_text) || fail "the sheet does not show the pena
 grep -q "минус круг — buoy 3" "$e2e_work/Итоги Eco-hydro 17-05-2026.html" || fail "the page does not give the penalty's reason"
 [ -f "$e2e_work/race-day.sqlite" ] || fail "no store of the day beside the protocols"
 
+# E2E_SHOTS=FOLDER keeps the window's picture (the README's, race-day-standings.png).
+if [ -n "${E2E_SHOTS:-}" ]; then sleep 0.5; import -window "$standings_window" "$E2E_SHOTS/race-day-standings.png"; fi
 xdotool windowraise "$board"; sleep 0.3          # the standings window lies over it
 click_at "$board" 540 293                      # "Выход"
 for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
