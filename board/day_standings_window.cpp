@@ -17,6 +17,7 @@
 #include "board/race_day.h"
 #include "event/entries.h"
 #include "event/sheet_columns.h"
+#include "event/sheet_files.h"
 #include "event/sheet_texts.h"
 #include "platform/qt/shell.h"
 
@@ -79,8 +80,11 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
     auto* entries = new QPushButton(QStringLiteral("Участники…"), this);
     auto* write = new QPushButton(QStringLiteral("Записать итоги"), this);
     write->setObjectName(QStringLiteral("WriteSheet"));
+    auto* page = new QPushButton(QStringLiteral("Открыть страницу итогов"), this);
+    page->setObjectName(QStringLiteral("OpenSheetPage"));
     bar->addWidget(entries);
     bar->addWidget(write);
+    bar->addWidget(page);
     layout->addLayout(bar);
 
     notes_ = new QLabel(this);
@@ -114,6 +118,23 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
             platform::show_message(QStringLiteral("Итоги дня не записаны полностью:\n") +
                                    failed.join('\n'));
         }
+    });
+    // The page of the class shown, written first, for the browser to print.
+    connect(page, &QPushButton::clicked, this, [this] {
+        const int shown = tabs_->currentIndex();
+        const auto& classes = day_.sheet().classes;
+        if (shown < 0 || shown >= static_cast<int>(classes.size())) return;
+        const QStringList failed = day_.write_sheet();
+        if (!failed.isEmpty()) {
+            platform::show_message(QStringLiteral("Итоги дня не записаны полностью:\n") +
+                                   failed.join('\n'));
+            return;
+        }
+        platform::open_with_viewer(
+            day_.folder() + '/' +
+            text(event::sheet_base_name(classes[static_cast<std::size_t>(shown)].class_token,
+                                        day_.day()) +
+                 ".html"));
     });
     connect(races_, &QTableWidget::customContextMenuRequested, this,
             &DayStandingsWindow::show_race_menu);

@@ -141,6 +141,12 @@ TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {
     EXPECT_EQ(day->sheet().races.at(0).use, event::RaceUse::left_out);
     window->toggle_left_out(journal);
     EXPECT_EQ(final_of_hydro().rows.size(), 3u);
+    // The class's page opened for printing, through the desktop's viewer.
+    QString opened;
+    responder.on_open = [&opened](const QString& path) { opened = path; };
+    window->findChild<QPushButton*>(QStringLiteral("OpenSheetPage"))->click();
+    EXPECT_EQ(opened, sheet_path(event::sheet_base_name("Eco-hydro", day->day()) + ".html"));
+    EXPECT_TRUE(QFile::exists(opened));
     auto* best_of = window->findChild<QSpinBox*>(QStringLiteral("BestOf"));
     ASSERT_NE(best_of, nullptr);
     best_of->setValue(4);
