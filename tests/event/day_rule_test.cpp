@@ -116,32 +116,42 @@ INSTANTIATE_TEST_SUITE_P(
 // no seconds, so these put its equal totals in its order.
 TEST(PublishedSheet, AgreesOnEveryRow) {
     struct Row {
+        const char* name;
         int32_t laps[3];
         int32_t centiseconds[3];
         int32_t total;
     };
     const std::vector<Row> sheet = {
-        {{28, 28, 26}, {1000, 1100, 900}, 56}, {{27, 6, 27}, {800, 0, 700}, 54},
-        {{25, 26, 27}, {500, 600, 700}, 53},   {{25, 24, 27}, {0, 0, 0}, 52},
-        {{27, 23, 21}, {100, 200, 0}, 50},     {{23, 26, 24}, {900, 900, 900}, 50},
-        {{26, 0, 23}, {0, 0, 0}, 49},          {{9, 24, 24}, {0, 0, 0}, 48},
-        {{24, 22, 23}, {0, 0, 0}, 47},         {{18, 20, 23}, {0, 300, 300}, 43},
-        {{2, 20, 23}, {0, 400, 400}, 43},      {{26, 2, 0}, {0, 0, 0}, 28},
-        {{23, 4, 0}, {0, 0, 0}, 27},
+        {"Абрамов", {28, 28, 26}, {1000, 1100, 900}, 56},
+        {"Белова", {27, 6, 27}, {800, 0, 700}, 54},
+        {"Волков", {25, 26, 27}, {500, 600, 700}, 53},
+        {"Гусева", {25, 24, 27}, {0, 0, 0}, 52},
+        {"Данилов", {27, 23, 21}, {100, 200, 0}, 50},
+        {"Ершова", {23, 26, 24}, {900, 900, 900}, 50},
+        {"Жуков", {26, 0, 23}, {0, 0, 0}, 49},
+        {"Зайцева", {9, 24, 24}, {0, 0, 0}, 48},
+        {"Ильин", {24, 22, 23}, {0, 0, 0}, 47},
+        {"Карпова", {18, 20, 23}, {0, 300, 300}, 43},
+        {"Лебедев", {2, 20, 23}, {0, 400, 400}, 43},
+        {"Морозова", {26, 2, 0}, {0, 0, 0}, 28},
+        {"Никитин", {23, 4, 0}, {0, 0, 0}, 27},
     };
-    // Entered in reverse, so the order comes from the rule, not from the input.
+    // Entered in alphabetical order reversed, so the order comes from the rule, not the input.
     std::vector<CompetitorHeats> input;
+    std::vector<std::string> names;
     for (auto row = sheet.rbegin(); row != sheet.rend(); ++row) {
         CompetitorHeats c;
-        for (int32_t h = 0; h < 3; ++h)
+        for (int32_t h = 0; h < 3; ++h) {
             c.heats.push_back({h + 1, row->laps[h], row->centiseconds[h]});
+        }
         input.push_back(c);
+        names.push_back(row->name);
     }
     const std::vector<RankedCompetitor> ranked = rank_competitors(input, 2);
     ASSERT_EQ(ranked.size(), sheet.size());
     for (std::size_t r = 0; r < sheet.size(); ++r) {
-        SCOPED_TRACE("row " + std::to_string(r + 1));
-        EXPECT_EQ(ranked[r].competitor, sheet.size() - 1 - r);
+        SCOPED_TRACE(std::string("row ") + std::to_string(r + 1) + ", " + sheet[r].name);
+        EXPECT_EQ(names[ranked[r].competitor], sheet[r].name);
         EXPECT_EQ(ranked[r].total_laps, sheet[r].total);
         EXPECT_EQ(ranked[r].place, static_cast<int32_t>(r + 1));
     }
