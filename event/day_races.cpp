@@ -24,7 +24,6 @@ std::string read_fault(const journal::JournalRead& read) {
         case journal::ReadStatus::bad_line:
             return "журнал повреждён в строке " + std::to_string(read.bad_line);
         case journal::ReadStatus::empty:
-            return "журнал пуст";
         case journal::ReadStatus::not_journal:
             return "файл не является журналом гонки";
         case journal::ReadStatus::other_version:
@@ -49,6 +48,8 @@ std::string day_text(const Day& day) {
 JournalVerdict judge_journal(std::string journal_name, std::string_view bytes) {
     JournalVerdict verdict;
     const journal::JournalRead read = journal::read_journal(bytes);
+    // A journal just made at the arming holds no race yet.
+    if (read.status == journal::ReadStatus::empty) return verdict;
     const std::string fault = read_fault(read);
     if (!fault.empty()) {
         verdict.note = RaceNote{journal_name, "Заезд не учтён: " + fault};

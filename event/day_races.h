@@ -48,7 +48,8 @@ struct JournalVerdict {
     std::optional<RaceNote> note;       // a damaged or torn journal
 };
 // One journal's bytes through the journal's own reader and replay. A race not yet confirmed is
-// neither (it may be the one on the board); a journal that cannot be read whole is a note.
+// neither (it may be the one on the board), nor is an empty file; a journal that cannot be read
+// whole is a note.
 JournalVerdict judge_journal(std::string journal_name, std::string_view bytes);
 
 struct FolderRaces {

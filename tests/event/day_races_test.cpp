@@ -34,6 +34,9 @@ TEST(JudgeJournal, RaceNotConfirmedIsNeitherTakenNorNoted) {
         judge_journal("b.journal", confirmed_journal(heat, {{3, 100}}, 5, false));
     EXPECT_FALSE(v.race.has_value());
     EXPECT_FALSE(v.note.has_value());
+    const JournalVerdict empty = judge_journal("e.journal", "");
+    EXPECT_FALSE(empty.race.has_value());
+    EXPECT_FALSE(empty.note.has_value());
 }
 
 struct Damage {
