@@ -1,6 +1,7 @@
 #include "results/results_csv.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -9,12 +10,19 @@
 namespace results {
 namespace {
 
-// One field for every column, or it does not compile.
+// One field for every column, or it does not compile; the name column, where the race has
+// names, after the racer's number.
 template <typename... Fields>
-void add_row(std::string& out, const Fields&... fields) {
+void add_row(std::string& out, bool named, const std::string& name, const Fields&... fields) {
     static_assert(sizeof...(Fields) == csv_column::count, "a row has one field per column");
+    std::vector<std::string> row{std::string(fields)...};
+    if (named) row.insert(row.begin() + csv_column::racer + 1, name);
     bool first = true;
-    ((out += first ? "" : ",", out += csv_field(std::string(fields)), first = false), ...);
+    for (const std::string& field : row) {
+        if (!first) out += ',';
+        out += csv_field(field);
+        first = false;
+    }
     out += "\r\n";
 }
 
@@ -30,9 +38,14 @@ std::string csv_field(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string results_csv(const protocol::ProtocolInput& input) {
+std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& names) {
     std::string out = "\xEF\xBB\xBF";
-    std::apply([&out](const auto&... names) { add_row(out, names...); }, results_csv_columns);
+    const bool named = any_name(names);
+    std::apply(
+        [&](const auto&... columns) {
+            add_row(out, named, std::string(results_csv_name_column), columns...);
+        },
+        results_csv_columns);
     const std::string race = race_title(input);
     const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
     for (int32_t k = 1; k <= count; ++k) {
@@ -40,10 +53,15 @@ std::string results_csv(const protocol::ProtocolInput& input) {
         const std::string racer = std::to_string(k);
         const std::string place = std::to_string(r.place);
         const std::vector<int64_t> at = crossings_from_start(r);
-        if (at.size() == 1) add_row(out, race, racer, place, "", "", "");
+        // A name a spreadsheet would take for a formula is kept a text.
+        std::string name = names[k];
+        if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string::npos) {
+            name.insert(0, 1, '\'');
+        }
+        if (at.size() == 1) add_row(out, named, name, race, racer, place, "", "", "");
         for (std::size_t i = 1; i < at.size(); ++i) {
-            add_row(out, race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
-                    seconds_text(at[i], '.'));
+            add_row(out, named, name, race, racer, place, std::to_string(i),
+                    seconds_text(r.lap_ms[i], '.'), seconds_text(at[i], '.'));
         }
     }
     return out;

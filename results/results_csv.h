@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/protocol_text.h"
+#include "results/racer_names.h"
 
 namespace results {
 
@@ -15,13 +16,16 @@ enum : std::size_t { race, racer, place, lap, lap_time, from_start, count };
 }
 inline constexpr std::array<std::string_view, csv_column::count> results_csv_columns{
     "Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"};
+// Where any racer of the race has a name, this column follows "Гонщик".
+inline constexpr std::string_view results_csv_name_column = "Участник";
 
 // One field, quoted when it holds a comma, a quote or a line break, quotes doubled.
 std::string csv_field(const std::string& text);
 // The race as a spreadsheet table: UTF-8 with a byte-order mark (so that a
 // spreadsheet takes it for UTF-8 without asking), a header row, CR LF after
 // every row, one row per racer and lap in racer-number order. A racer without
-// laps still gets one row, with its place and empty lap fields.
-std::string results_csv(const protocol::ProtocolInput& input);
+// laps still gets one row, with its place and empty lap fields. Where any racer has a name, a
+// column "Участник" after "Гонщик" gives it.
+std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& names = {});
 
 }  // namespace results

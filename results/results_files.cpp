@@ -40,12 +40,13 @@ QString beside_protocol(const QString& protocol_path, const QString& suffix) {
     return stem + suffix;
 }
 
-QStringList write_results(const protocol::ProtocolInput& input, const QString& protocol_path) {
+QStringList write_results(const protocol::ProtocolInput& input, const QString& protocol_path,
+                          const RacerNames& names) {
     const QString page = beside_protocol(protocol_path, results_suffixes()[0]);
     const QString table = beside_protocol(protocol_path, results_suffixes()[1]);
     QStringList failed;
-    if (!save(page, results_page(input))) failed << page;
-    const std::string csv = results_csv(input);
+    if (!save(page, results_page(input, names))) failed << page;
+    const std::string csv = results_csv(input, names);
     if (!save(table, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())))) failed << table;
     if (!failed.isEmpty()) platform::show_message(failure_text(failed));
     return failed;
@@ -53,7 +54,7 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
 
 protocol::WriteOutcome write_race_files(engine::RaceData& race) {
     protocol::WriteOutcome outcome = protocol::write_protocol(race, results_suffixes());
-    if (outcome.written()) write_results(outcome.input, outcome.path);
+    if (outcome.written()) write_results(outcome.input, outcome.path, racer_names(race.settings));
     return outcome;
 }
 

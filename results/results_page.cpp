@@ -70,7 +70,7 @@ void add_header(QString& out, const protocol::ProtocolInput& in) {
     out += "</dl>\n";
 }
 
-void add_standings(QString& out, const protocol::ProtocolInput& in) {
+void add_standings(QString& out, const protocol::ProtocolInput& in, const RacerNames& names) {
     out +=
         "<h2>Итоги</h2>\n<div class=\"wide\"><table class=\"standings\">\n<thead><tr>"
         "<th>Место</th><th>Гонщик</th><th>Кругов</th><th>Лучший круг, с</th>"
@@ -79,7 +79,7 @@ void add_standings(QString& out, const protocol::ProtocolInput& in) {
     for (int32_t k : standings_order(in)) {
         const protocol::ProtocolRacer& r = in.racers[k];
         const bool any = counted_laps(r) > 0;
-        out += "<tr>" + cell(std::to_string(r.place)) + cell(std::to_string(k)) +
+        out += "<tr>" + cell(std::to_string(r.place)) + cell(racer_label(k, names)) +
                cell(std::to_string(r.laps)) + cell(any ? seconds_text(r.best_lap_ms, ',') : "—") +
                cell(any ? std::to_string(r.best_lap_no) : "—") +
                cell(seconds_text(r.finish_ms, ',')) +
@@ -95,11 +95,12 @@ void add_chart(QString& out, const char* heading, const QByteArray& svg, const c
                .arg(QString::fromUtf8(caption));
 }
 
-void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k) {
+void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k,
+               const RacerNames& names) {
     const protocol::ProtocolRacer& r = in.racers[k];
     const int32_t laps = counted_laps(r);
     out += QStringLiteral("<section class=\"racer\">\n<h3>Гонщик %1: место %2, кругов %3</h3>\n")
-               .arg(k)
+               .arg(html(racer_label(k, names)))
                .arg(r.place)
                .arg(r.laps);
     if (laps == 0) {
@@ -125,7 +126,7 @@ void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k) {
 
 }  // namespace
 
-QByteArray results_page(const protocol::ProtocolInput& input) {
+QByteArray results_page(const protocol::ProtocolInput& input, const RacerNames& names) {
     protocol::ProtocolInput in = input;
     in.racer_count = std::clamp(in.racer_count, 0, engine::racer_slots);
     QString out;
@@ -136,13 +137,13 @@ QByteArray results_page(const protocol::ProtocolInput& input) {
     out += "<title>Результаты: " + html(race_title(in)) + "</title>\n";
     out += "<style>" + QString::fromUtf8(style_sheet) + "</style>\n</head>\n<body>\n";
     add_header(out, in);
-    add_standings(out, in);
+    add_standings(out, in, names);
     add_chart(out, "Время кругов", lap_time_chart(in),
               "Время каждого круга по номеру круга; выше — медленнее.");
     add_chart(out, "Ход гонки", race_chart(in),
               "Круги каждого гонщика по времени гонки; где линии пересекаются, был обгон.");
     out += "<h2>Круги гонщиков</h2>\n<p>Время кругов в секундах; лучший круг подчёркнут.</p>\n";
-    for (int32_t k = 1; k <= in.racer_count; ++k) add_racer(out, in, k);
+    for (int32_t k = 1; k <= in.racer_count; ++k) add_racer(out, in, k, names);
     out += "</body>\n</html>\n";
     return out.toUtf8();
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
+  libsqlite3-dev libxlsxwriter-dev  # the race day: its store and its spreadsheet
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
@@ -14,7 +15,7 @@ test_packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils faketime imagemagick
+  xvfb xauth xdotool x11-utils faketime imagemagick unzip
   desktop-file-utils appstream
 )
 

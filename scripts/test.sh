@@ -21,6 +21,8 @@ CXX=clang++ build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF -DECOB
 (cd "$here/build-fuzz" && tests/fuzz/min_lap_fuzz -max_total_time=60 2>&1 | tail -n 2)
 # The journal's reader and replay on arbitrary bytes, for a bounded time.
 (cd "$here/build-fuzz" && tests/fuzz/journal_fuzz -max_total_time=45 -max_len=4096 2>&1 | tail -n 2)
+# The race day's entries import and its export read back, for a bounded time.
+(cd "$here/build-fuzz" && tests/fuzz/entries_csv_fuzz -max_total_time=30 -max_len=2048 2>&1 | tail -n 2)
 
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_SANITIZE=address,undefined
 (cd "$here/build-asan" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \

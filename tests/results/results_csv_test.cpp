@@ -49,6 +49,19 @@ TEST(ResultsCsv, TwoRacerExampleByteForByte) {
     EXPECT_EQ(results::results_csv(golden::input()), golden_csv);
 }
 
+TEST(ResultsCsv, NamedRacersGetAColumnOfTheirName) {
+    results::RacerNames names;
+    names[1] = "=Анна, \"А\"";
+    const std::string csv = results::results_csv(golden::input(), names);
+    EXPECT_TRUE(
+        csv.starts_with("\xEF\xBB\xBFГонка,Гонщик,Участник,Место,Круг,\"Время круга, с\",\"Время "
+                        "от старта, с\"\r\n"));
+    EXPECT_NE(csv.find(",1,\"'=Анна, \"\"А\"\"\",1,1,31.25,31.25\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",2,,2,1,35.12,35.12\r\n"), std::string::npos) << csv;
+    // Without names the table is as it always was.
+    EXPECT_EQ(results::results_csv(golden::input(), results::RacerNames{}), golden_csv);
+}
+
 struct FieldCase {
     const char* name;
     std::string text, field;

@@ -262,6 +262,23 @@ TEST(ResultsPageExample, ShowsTheExamplesNumbers) {
     }
 }
 
+TEST(ResultsPageExample, NamesTheRacersTheEntriesKnow) {
+    results::RacerNames names;
+    names[2] = "<Пётр> & \"Ко\"";
+    QString error;
+    const auto root = xml::parse(results::results_page(golden::input(), names), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    const Node* standings = table_of_class(*root, "standings");
+    ASSERT_TRUE(standings);
+    const auto rows = body_rows(*standings);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "1");
+    EXPECT_EQ(rows[1][1], QString::fromUtf8("2 — <Пётр> & \"Ко\""));
+    const auto headings = root->all("h3");
+    ASSERT_EQ(headings.size(), 2u);
+    EXPECT_TRUE(headings[1]->text.startsWith(QString::fromUtf8("Гонщик 2 — <Пётр>")));
+}
+
 TEST(ResultsCharts, AreSvgDocumentsOfTheirOwn) {
     for (const QByteArray& chart :
          {results::lap_time_chart(golden::input()), results::race_chart(golden::input())}) {

@@ -1,0 +1,138 @@
+#include "event/sheet_page.h"
+
+#include "event/entries.h"
+#include "event/sheet_columns.h"
+#include "event/sheet_texts.h"
+
+namespace event {
+namespace {
+
+constexpr const char* style_sheet = R"(
+@page { size: A4; margin: 14mm 12mm; }
+body { font-family: sans-serif; color: #000; background: #fff; margin: 1em auto; max-width: 60em;
+  padding: 0 0.5em; line-height: 1.35; }
+h1 { font-size: 1.5em; margin: 0 0 0.3em; }
+h2 { font-size: 1.2em; margin: 1.2em 0 0.4em; break-after: avoid; }
+p.rule { font-size: 0.9em; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #000; padding: 0.15em 0.4em; }
+th { background: #e8e8e8; font-size: 0.85em; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.counted { font-weight: bold; text-decoration: underline; }
+tr { break-inside: avoid; }
+ul.notes { font-size: 0.9em; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 9pt; }
+  th { background: none; }
+}
+)";
+
+std::string cell(const std::string& text, const char* cls = "n") {
+    return std::string("<td class=\"") + cls + "\">" + html_text(text) + "</td>";
+}
+
+void add_ranking(std::string& out, const std::string& class_token, const Ranking& ranking) {
+    out += "<h2>" + html_text(ranking_title(class_token, ranking)) + "</h2>\n";
+    out += "<table>\n<thead><tr>";
+    for (const std::string& name : sheet_columns(ranking.heats))
+        out += "<th>" + html_text(name) + "</th>";
+    out += "</tr></thead>\n<tbody>\n";
+    std::string penalties;
+    for (const SheetRow& row : ranking.rows) {
+        out += "<tr>" + cell(std::to_string(row.place)) + cell(row.name, "t") +
+               cell(row.club, "t") + cell(group_text_of(row.group_token), "t") +
+               cell(std::to_string(row.number));
+        for (int32_t k : ranking.heats) {
+            const HeatCell& h = row.heats[k];
+            const char* cls = h.counted ? "n counted" : "n";
+            std::string laps = h.raced ? std::to_string(h.laps) : "";
+            if (!h.penalties.empty()) laps += " −" + std::to_string(h.penalties.size());
+            if (h.counted) laps += "*";
+            out += cell(laps, cls) + cell(h.raced ? centiseconds_text(h.centiseconds) : "", cls);
+            for (const Penalty& p : h.penalties) {
+                penalties += "<li>" +
+                             html_text(row.name + ", " + "Заезд " + std::to_string(k) +
+                                       ": минус круг — " + p.reason) +
+                             "</li>\n";
+            }
+        }
+        out += cell(std::to_string(row.penalty_laps)) + cell(std::to_string(row.total_laps)) +
+               cell(centiseconds_text(row.total_centiseconds)) + "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+    out += "<p class=\"rule\">* — заезд засчитан.</p>\n";
+    if (!penalties.empty()) out += "<p>Штрафы:</p>\n<ul class=\"notes\">\n" + penalties + "</ul>\n";
+}
+
+}  // namespace
+
+std::string html_text(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\n':
+                out += "<br/>";
+                break;
+            case '\r':
+                break;
+            default:
+                // Control characters have no place in XML.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+                    out += ' ';
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+std::string class_page(const DaySheet& sheet, const ClassSheet& standings) {
+    const std::string title =
+        "Итоги дня: " + class_text_of(standings.class_token) + ", " + day_text(sheet.day);
+    std::string out =
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ru\">\n<head>\n"
+        "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
+        "initial-scale=1\"/>\n<title>" +
+        html_text(title) + "</title>\n<style>" + style_sheet + "</style>\n</head>\n<body>\n";
+    out += "<h1>" + html_text(title) + "</h1>\n";
+    out += "<p>Класс: " + html_text(class_text_of(standings.class_token)) +
+           ". Дата: " + day_text(sheet.day) +
+           ". Засчитываемых заездов (N): " + std::to_string(sheet.best_of) + ".</p>\n";
+    out += "<p class=\"rule\">" + html_text(rule_line(sheet.best_of)) + "</p>\n";
+    if (!standings.final_ranking.rows.empty())
+        add_ranking(out, standings.class_token, standings.final_ranking);
+    if (!standings.qualifying.rows.empty())
+        add_ranking(out, standings.class_token, standings.qualifying);
+    std::string aside;
+    for (const DayRaceLine& line : sheet.races) {
+        if (line.settings.class_token != standings.class_token || line.use == RaceUse::counted)
+            continue;
+        aside +=
+            "<li>" + html_text(race_line_text(line) + ": " + race_use_text(line.use)) + "</li>\n";
+    }
+    for (const RaceNote& note : sheet.notes) {
+        aside += "<li>" + html_text(note.journal_name + ": " + note.text) + "</li>\n";
+    }
+    if (!aside.empty()) out += "<h2>Не учтены</h2>\n<ul class=\"notes\">\n" + aside + "</ul>\n";
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace event

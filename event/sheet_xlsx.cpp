@@ -1,0 +1,102 @@
+#include "event/sheet_xlsx.h"
+
+#include <xlsxwriter.h>
+
+#include "event/entries.h"
+#include "event/sheet_columns.h"
+#include "event/sheet_texts.h"
+
+namespace event {
+namespace {
+
+struct Formats {
+    lxw_format* title;
+    lxw_format* header;
+    lxw_format* number;
+    lxw_format* seconds;
+    lxw_format* counted;
+    lxw_format* counted_seconds;
+};
+
+// Returns the next free row.
+lxw_row_t add_ranking(lxw_worksheet* ws, lxw_row_t row, const Formats& f,
+                      const std::string& class_token, const Ranking& ranking) {
+    worksheet_write_string(ws, row++, 0, ranking_title(class_token, ranking).c_str(), f.title);
+    const std::vector<std::string> columns = sheet_columns(ranking.heats);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), columns[c].c_str(), f.header);
+    }
+    ++row;
+    for (const SheetRow& r : ranking.rows) {
+        lxw_col_t c = 0;
+        worksheet_write_number(ws, row, c++, r.place, f.number);
+        // Written as strings, never as formulas, whatever they start with.
+        worksheet_write_string(ws, row, c++, r.name.c_str(), nullptr);
+        worksheet_write_string(ws, row, c++, r.club.c_str(), nullptr);
+        worksheet_write_string(ws, row, c++, group_text_of(r.group_token).c_str(), nullptr);
+        worksheet_write_number(ws, row, c++, r.number, f.number);
+        for (int32_t k : ranking.heats) {
+            const HeatCell& h = r.heats[k];
+            if (h.raced) {
+                worksheet_write_number(ws, row, c, h.laps, h.counted ? f.counted : f.number);
+                worksheet_write_number(ws, row, c + 1, h.centiseconds / 100.0,
+                                       h.counted ? f.counted_seconds : f.seconds);
+            }
+            c += 2;
+        }
+        worksheet_write_number(ws, row, c++, r.penalty_laps, f.number);
+        worksheet_write_number(ws, row, c++, r.total_laps, f.number);
+        worksheet_write_number(ws, row, c++, static_cast<double>(r.total_centiseconds) / 100.0,
+                               f.seconds);
+        ++row;
+    }
+    return row + 1;
+}
+
+}  // namespace
+
+std::string write_class_xlsx(const std::filesystem::path& path, const DaySheet& sheet,
+                             const ClassSheet& standings) {
+    const std::string failed = "не удалось записать " + path_utf8(path.filename());
+    lxw_workbook* wb = workbook_new(path_utf8(path).c_str());
+    if (wb == nullptr) return failed;
+    // A sheet's name: at most 31 characters, none of []:*?/\ — the class token has none.
+    lxw_worksheet* ws = workbook_add_worksheet(wb, standings.class_token.substr(0, 31).c_str());
+    Formats f{};
+    f.title = workbook_add_format(wb);
+    format_set_bold(f.title);
+    f.header = workbook_add_format(wb);
+    format_set_bold(f.header);
+    format_set_text_wrap(f.header);
+    format_set_border(f.header, LXW_BORDER_THIN);
+    f.number = workbook_add_format(wb);
+    format_set_num_format(f.number, "0");
+    f.seconds = workbook_add_format(wb);
+    format_set_num_format(f.seconds, "0.00");
+    f.counted = workbook_add_format(wb);
+    format_set_num_format(f.counted, "0");
+    format_set_bold(f.counted);
+    format_set_underline(f.counted, LXW_UNDERLINE_SINGLE);
+    f.counted_seconds = workbook_add_format(wb);
+    format_set_num_format(f.counted_seconds, "0.00");
+    format_set_bold(f.counted_seconds);
+    format_set_underline(f.counted_seconds, LXW_UNDERLINE_SINGLE);
+
+    lxw_row_t row = 0;
+    const std::string title =
+        "Итоги дня: " + class_text_of(standings.class_token) + ", " + day_text(sheet.day);
+    worksheet_write_string(ws, row++, 0, title.c_str(), f.title);
+    worksheet_write_string(ws, row++, 0, rule_line(sheet.best_of).c_str(), nullptr);
+    ++row;
+    if (!standings.final_ranking.rows.empty()) {
+        row = add_ranking(ws, row, f, standings.class_token, standings.final_ranking);
+    }
+    if (!standings.qualifying.rows.empty()) {
+        row = add_ranking(ws, row, f, standings.class_token, standings.qualifying);
+    }
+    worksheet_set_column(ws, 1, 2, 24, nullptr);
+    worksheet_set_column(ws, 3, 3, 11, nullptr);
+    return workbook_close(wb) == LXW_NO_ERROR ? std::string() : failed;
+}
+
+}  // namespace event

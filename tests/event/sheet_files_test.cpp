@@ -1,0 +1,186 @@
+#include "event/sheet_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "../results/xml_tree.h"
+#include "event/csv_text.h"
+#include "event/sheet_columns.h"
+#include "event/sheet_csv.h"
+#include "event/sheet_page.h"
+#include "race_journals.h"
+
+namespace event {
+namespace {
+
+const Day may17{2026, 5, 17};
+const std::string nasty = "=HYPERLINK(\"x\")<script>alert(1)</script>, \"q\"\nвторая";
+const std::string long_name(10000, 'w');
+
+ConfirmedRace race(const std::string& group, const std::string& heat, int64_t wall,
+                   std::vector<testing::Boat> boats) {
+    ConfirmedRace r;
+    r.settings =
+        testing::race_settings("Eco-expert", group, heat, static_cast<int32_t>(boats.size()));
+    r.journal_name = group + heat + ".journal";
+    r.armed_wall_ms = wall;
+    for (std::size_t b = 0; b < boats.size(); ++b) {
+        r.boats[b + 1] = {boats[b].laps, boats[b].finish_ms};
+    }
+    return r;
+}
+
+DaySheet sample_day() {
+    DayBook book;
+    book.entries = {{"Eco-expert", "Group1", 1, nasty, "+клуб", ""},
+                    {"Eco-expert", "Group1", 2, long_name, "-", ""},
+                    {"Eco-expert", "Final", 1, "@финалист", "", ""}};
+    const std::vector<ConfirmedRace> races = {
+        race("Group1", "Race1", 1, {{10, 1234}, {11, 0}, {4, 0}}),
+        race("Group1", "Race3", 2, {{12, 999}, {9, 50}, {5, 0}}),
+        race("Final", "Race1", 3, {{7, 10}}),
+    };
+    book.penalties = {{1, "Group1Race3.journal", 1, "<b>буй</b>"}};
+    return day_sheet(may17, races, {}, book);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SheetCsv, RowsAreTheRankingUnderTheSheetsColumns) {
+    const DaySheet sheet = sample_day();
+    const std::string csv = ranking_csv(sheet.classes.at(0).qualifying);
+    ASSERT_TRUE(csv.starts_with(utf8_bom));
+    const CsvRead table = read_csv(std::string_view(csv).substr(utf8_bom.size()), ',');
+    ASSERT_TRUE(table.fault.empty()) << table.fault;
+    ASSERT_EQ(table.rows.size(), 4u);
+    EXPECT_EQ(table.rows[0].fields, sheet_columns({1, 3}));
+    EXPECT_EQ(table.rows[0].fields[5], "Заезд 1, круги");
+    // Best two of heats 1 and 3, boat 1 losing a lap in heat 3: 10 + 11 = 21, 1.23 + 0.99 s.
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", nasty, "+клуб", "Группа 1", "1", "10", "1.23", "12", "0.99", "1", "21", "2.22"},
+        {"2", "(long)", "-", "Группа 1", "2", "11", "0.00", "9", "0.05", "0", "20", "0.05"},
+        {"3", "Гонщик 3, Группа 1", "", "Группа 1", "3", "4", "0.00", "5", "0.00", "0", "9",
+         "0.00"},
+    };
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        std::vector<std::string> fields;
+        for (const std::string& f : table.rows[r + 1].fields) {
+            fields.push_back(f == long_name ? "(long)" : csv_untext(f));
+        }
+        EXPECT_EQ(fields, expected[r]) << "row " << r + 1;
+    }
+}
+
+TEST(SheetCsv, NoFieldAFormula) {
+    const std::string csv = ranking_csv(sample_day().classes.at(0).qualifying);
+    const CsvRead table = read_csv(std::string_view(csv).substr(utf8_bom.size()), ',');
+    for (const CsvRow& row : table.rows) {
+        for (const std::string& f : row.fields) {
+            ASSERT_FALSE(f.empty() == false && std::string("=+-@").find(f[0]) != std::string::npos)
+                << f;
+        }
+    }
+}
+
+TEST(SheetPage, WellFormedWithTheTextsAsText) {
+    const DaySheet sheet = sample_day();
+    const std::string page = class_page(sheet, sheet.classes.at(0));
+    QString error;
+    const std::unique_ptr<xml::Node> root = xml::parse(QByteArray::fromStdString(page), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    EXPECT_TRUE(root->all("script").empty());
+    EXPECT_TRUE(root->all("b").empty());
+    const std::vector<const xml::Node*> tables = root->all("table");
+    ASSERT_EQ(tables.size(), 2u);  // the final above the groups
+    EXPECT_EQ(tables[0]->all("tr").size(), 2u);
+    const std::vector<const xml::Node*> rows = tables[1]->all("tr");
+    ASSERT_EQ(rows.size(), 4u);
+    // The competitor's name, line break and all, in its cell.
+    const QString name = rows[1]->all("td").at(1)->text;
+    EXPECT_TRUE(name.startsWith(QString::fromStdString(nasty.substr(0, nasty.find('\n')))))
+        << name.toStdString();
+    // Two counted heats a row, laps and seconds each marked.
+    int counted = 0;
+    tables[1]->each([&](const xml::Node& n) {
+        if (n.name == "td" && n.attribute("class").contains("counted")) ++counted;
+    });
+    EXPECT_EQ(counted, 3 * 2 * 2);
+    EXPECT_NE(page.find("минус круг — &lt;b&gt;буй&lt;/b&gt;"), std::string::npos);
+}
+
+std::string unzipped(const std::filesystem::path& file, const char* member) {
+    const std::string command = "unzip -p '" + file.string() + "' " + member;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
+
+class SheetFiles : public ::testing::Test {
+  protected:
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        ("sheet_files_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    void SetUp() override {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(SheetFiles, NamedByClassAndDayAndWrittenWhole) {
+    const std::vector<std::string> failed = write_day_sheet(folder, sample_day());
+    EXPECT_TRUE(failed.empty());
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        names.push_back(path_utf8(item.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Итоги Eco-expert 17-05-2026.csv", "Итоги Eco-expert 17-05-2026.html",
+                  "Итоги Eco-expert 17-05-2026.xlsx", "Итоги Eco-expert Final 17-05-2026.csv"}));
+    EXPECT_EQ(read_file(folder / utf8_path("Итоги Eco-expert Final 17-05-2026.csv")),
+              ranking_csv(sample_day().classes[0].final_ranking));
+}
+
+TEST_F(SheetFiles, OneFileFailingLeavesTheOthersWritten) {
+    std::filesystem::create_directories(folder / utf8_path("Итоги Eco-expert 17-05-2026.csv") /
+                                        "x");
+    const std::vector<std::string> failed = write_day_sheet(folder, sample_day());
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("Итоги Eco-expert 17-05-2026.csv"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / utf8_path("Итоги Eco-expert 17-05-2026.html")));
+    EXPECT_FALSE(
+        std::filesystem::exists(folder / utf8_path("Итоги Eco-expert 17-05-2026.csv.part")));
+}
+
+TEST_F(SheetFiles, SpreadsheetHoldsNumbersAndTextsNoFormulas) {
+    ASSERT_TRUE(write_day_sheet(folder, sample_day()).empty());
+    const std::filesystem::path xlsx = folder / utf8_path("Итоги Eco-expert 17-05-2026.xlsx");
+    const std::string cells = unzipped(xlsx, "xl/worksheets/sheet1.xml");
+    const std::string strings = unzipped(xlsx, "xl/sharedStrings.xml");
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells.find("<f>"), std::string::npos);
+    // The second's total of the groups' winner, and a counted heat's seconds, as numbers.
+    EXPECT_NE(cells.find("<v>2.22</v>"), std::string::npos);
+    EXPECT_NE(cells.find("<v>1.23</v>"), std::string::npos);
+    EXPECT_NE(strings.find("=HYPERLINK(\"x\")&lt;script&gt;"), std::string::npos)
+        << strings.substr(0, 300);
+    EXPECT_NE(strings.find("Заезд 3, секунды"), std::string::npos);
+    EXPECT_NE(strings.find("@финалист"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace event
