@@ -124,7 +124,7 @@ TEST_F(JournalWriterTest, RecordsGoInTheirOrderWhateverOrderTheyArriveIn) {
 }
 
 TEST_F(JournalWriterTest, EachRaceHasAJournalOfItsOwnAndNoneIsOverwritten) {
-    std::ofstream(folder / "Race1.journal") << "an earlier race's\n";
+    std::ofstream(folder / "Race1.journal", std::ios::binary) << "an earlier race's\n";
     short_race();
     written();
     EXPECT_EQ(writer->current_path(), (folder / "Race1 (2).journal").string());
