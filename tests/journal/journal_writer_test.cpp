@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 
 constexpr int32_t s = 1'000;
 
+// Paths as the program hands them over, UTF-8 on every system.
+std::string utf8(const fs::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+fs::path from_utf8(const std::string& name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -54,7 +64,7 @@ class JournalWriterTest : public engine::testing::RaceTest {
     void start_writer(const fs::path& into) {
         WriterHooks hooks;
         hooks.path_for = [into](const engine::RaceSettings& settings) {
-            return (into / (settings.heat_token + ".journal")).string();
+            return utf8(into / (settings.heat_token + ".journal"));
         };
         hooks.on_failure = [this] { ++failures; };
         writer =
@@ -176,6 +186,35 @@ TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace
     ASSERT_EQ(read.records.size(), kept.size() + 1);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), read.records.begin()));
     EXPECT_EQ(read.records.back().kind, RecordKind::resume);
+}
+
+// The protocols' folder has a Cyrillic name, which on Windows only the wide API keeps.
+TEST_F(JournalWriterTest, AJournalInACyrillicFolderIsWrittenReadBackAndSetAsideThere) {
+    const fs::path into = folder / fs::path(u8"Протоколы гонок");
+    fs::create_directories(into);
+    writer.reset();
+    start_writer(into);
+    short_race();
+    written();
+    const std::string path = writer->current_path();
+    EXPECT_EQ(path, utf8(into / "Race1.journal"));
+    const std::string bytes = slurp(from_utf8(path));
+    const JournalRead read = read_journal(bytes);
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    EXPECT_EQ(replay(read.records).image.phase, Phase::stopped);
+
+    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", read.records);
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.moment_ms = ten_oclock + 20 * s;
+    writer->post_record(race.event_seq.fetch_add(1), resume);
+    written();
+    EXPECT_EQ(writer->current_path(), path);
+    EXPECT_EQ(slurp(from_utf8(path + ".restored")), bytes);
+    const JournalRead continued = read_journal(slurp(from_utf8(path)));
+    EXPECT_EQ(continued.status, ReadStatus::whole);
+    EXPECT_EQ(continued.records.size(), read.records.size() + 1);
+    EXPECT_EQ(failures, 0);
 }
 
 // A disk that stalls so long that the queue overflows gives that journal up; the next race
