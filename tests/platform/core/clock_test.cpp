@@ -163,7 +163,8 @@ TEST_P(LocalZone, LocalDateTimeIsUtcMovedByTheZone) {
     const int64_t as_utc = duration_cast<seconds>(day.time_since_epoch()).count() +
                            at.hour * 3'600 + at.minute * 60 + at.second;
     const int64_t utc = as_utc - GetParam().east_minutes * 60;
-    EXPECT_GE(utc, before);
+    // The calendar clock may lag the precise one by a tick, across a second's boundary.
+    EXPECT_GE(utc, before - 1);
     EXPECT_LE(utc, after);
 }
 
