@@ -11,33 +11,20 @@
 #include "journal/journal_replay.h"
 #include "journal_race_fixture.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/utf8_files.h"
 
 namespace journal {
 namespace {
 
 using engine::testing::CloseOnExit;
 using engine::testing::ten_oclock;
+using test_support::from_utf8;
+using test_support::slurp;
+using test_support::utf8;
 using testing::test_settings;
 namespace fs = std::filesystem;
 
 constexpr int32_t s = 1'000;
-
-// Paths as the program hands them over, UTF-8 on every system.
-std::string utf8(const fs::path& path) {
-    const std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-fs::path from_utf8(const std::string& name) {
-    return fs::path(std::u8string(name.begin(), name.end()));
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class JournalWriterTest : public engine::testing::RaceTest {
   protected:
