@@ -17,15 +17,27 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No display, no Mono or Gecko installers: the tests are console programs.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winex11.drv=}
 unset DISPLAY WAYLAND_DISPLAY
+
 if [ ! -f "$WINEPREFIX/.ready" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.ready" ]; then
-    "$wine" wineboot.exe --init >/dev/null 2>&1
+    "$wine" wineboot.exe --init </dev/null >/dev/null 2>&1 9>&-
     touch "$WINEPREFIX/.ready"
   fi
   exec 9>&-
 fi
 [ $# -eq 0 ] && exit 0
-exec "$wine" "$@"
+
+# Wine's server and the helper processes it starts outlive the program by a few seconds and
+# hold on to the output they were started with; ctest waits for the end of a test's output.
+# So the program writes into files of its own, passed on once it has ended.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+"$wine" "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
