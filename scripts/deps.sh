@@ -17,6 +17,8 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick unzip
   desktop-file-utils appstream
+  # the Qt-free core built for Windows, its tests run under Wine
+  mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
 )
 
 packages=("${program_packages[@]}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build, the tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the engine under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine under ThreadSanitizer, and the
+# Qt-free core built for Windows and run under Wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" test
@@ -14,6 +15,12 @@ build() {  # dir, cmake options...
 
 build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON -DECOBOARD_SANITIZE=thread
 (cd "$here/build-tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
+
+# The Qt-free core for Windows (MinGW-w64), every test under Wine in a prefix made afresh.
+rm -rf "$here/build-mingw/wineprefix"
+build build-mingw -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DECOBOARD_CORE_ONLY=ON -DECOBOARD_BENCH=OFF
+(cd "$here/build-mingw" && ctest --output-on-failure -j "$jobs")
 
 # The shortest-lap parsing, fuzzed against an independent reading for a bounded time.
 CXX=clang++ build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF -DECOBOARD_BENCH=OFF \

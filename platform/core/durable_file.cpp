@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <optional>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,9 +17,24 @@
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+// Windows takes the names in UTF-16 through its wide API; the narrow one would read them in the
+// local code page and lose every letter outside it. Invalid UTF-8 names no file.
+std::optional<std::wstring> wide(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        out.data(), n);
+    return out;
+}
+#else
 std::filesystem::path fs_path(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+#endif
 
 }  // namespace
 
@@ -29,11 +46,16 @@ DurableFile::~DurableFile() {
 
 DurableFile::Created DurableFile::create_new(const std::string& path) {
     close();
-    const std::wstring wide = fs_path(path).wstring();
-    HANDLE h = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::optional<std::wstring> name = wide(path);
+    if (!name || name->empty()) return Created::failed;
+    // Shared for reading and writing as a file is on POSIX: a journal can be read while its
+    // race runs, and both halves behave alike.
+    HANDLE h = CreateFileW(name->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_FILE_EXISTS ? Created::exists : Created::failed;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Created::exists
+                                                                           : Created::failed;
     }
     handle_ = h;
     return Created::ok;
@@ -44,7 +66,8 @@ bool DurableFile::append(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(bytes.size() > 1u << 20 ? 1u << 20 : bytes.size());
-        if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr)) {
+        if (!WriteFile(static_cast<HANDLE>(handle_), bytes.data(), chunk, &written, nullptr) ||
+            written == 0) {
             return false;
         }
         bytes.remove_prefix(written);
@@ -59,6 +82,20 @@ bool DurableFile::is_open() const {
 void DurableFile::close() {
     if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
+}
+
+bool rename_to_new(const std::string& from, const std::string& to) {
+    const std::optional<std::wstring> old_name = wide(from);
+    const std::optional<std::wstring> new_name = wide(to);
+    if (!old_name || !new_name || old_name->empty() || new_name->empty()) return false;
+    // Without MOVEFILE_REPLACE_EXISTING the move itself refuses a name that is taken, with no
+    // moment between a look and the move; files and folders alike.
+    return MoveFileExW(old_name->c_str(), new_name->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool file_exists(const std::string& path) {
+    const std::optional<std::wstring> name = wide(path);
+    return name && !name->empty() && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 #else
@@ -98,8 +135,6 @@ void DurableFile::close() {
     fd_ = -1;
 }
 
-#endif
-
 bool rename_to_new(const std::string& from, const std::string& to) {
     std::error_code ec;
     if (std::filesystem::exists(fs_path(to), ec)) return false;
@@ -111,5 +146,7 @@ bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(fs_path(path), ec);
 }
+
+#endif
 
 }  // namespace platform

@@ -11,23 +11,20 @@
 #include "journal/journal_replay.h"
 #include "journal_race_fixture.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/utf8_files.h"
 
 namespace journal {
 namespace {
 
 using engine::testing::CloseOnExit;
 using engine::testing::ten_oclock;
+using test_support::from_utf8;
+using test_support::slurp;
+using test_support::utf8;
 using testing::test_settings;
 namespace fs = std::filesystem;
 
 constexpr int32_t s = 1'000;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class JournalWriterTest : public engine::testing::RaceTest {
   protected:
@@ -54,7 +51,7 @@ class JournalWriterTest : public engine::testing::RaceTest {
     void start_writer(const fs::path& into) {
         WriterHooks hooks;
         hooks.path_for = [into](const engine::RaceSettings& settings) {
-            return (into / (settings.heat_token + ".journal")).string();
+            return utf8(into / (settings.heat_token + ".journal"));
         };
         hooks.on_failure = [this] { ++failures; };
         writer =
@@ -124,7 +121,7 @@ TEST_F(JournalWriterTest, RecordsGoInTheirOrderWhateverOrderTheyArriveIn) {
 }
 
 TEST_F(JournalWriterTest, EachRaceHasAJournalOfItsOwnAndNoneIsOverwritten) {
-    std::ofstream(folder / "Race1.journal") << "an earlier race's\n";
+    std::ofstream(folder / "Race1.journal", std::ios::binary) << "an earlier race's\n";
     short_race();
     written();
     EXPECT_EQ(writer->current_path(), (folder / "Race1 (2).journal").string());
@@ -176,6 +173,35 @@ TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace
     ASSERT_EQ(read.records.size(), kept.size() + 1);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), read.records.begin()));
     EXPECT_EQ(read.records.back().kind, RecordKind::resume);
+}
+
+// The protocols' folder has a Cyrillic name, which on Windows only the wide API keeps.
+TEST_F(JournalWriterTest, AJournalInACyrillicFolderIsWrittenReadBackAndSetAsideThere) {
+    const fs::path into = folder / fs::path(u8"Протоколы гонок");
+    fs::create_directories(into);
+    writer.reset();
+    start_writer(into);
+    short_race();
+    written();
+    const std::string path = writer->current_path();
+    EXPECT_EQ(path, utf8(into / "Race1.journal"));
+    const std::string bytes = slurp(from_utf8(path));
+    const JournalRead read = read_journal(bytes);
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    EXPECT_EQ(replay(read.records).image.phase, Phase::stopped);
+
+    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", read.records);
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.moment_ms = ten_oclock + 20 * s;
+    writer->post_record(race.event_seq.fetch_add(1), resume);
+    written();
+    EXPECT_EQ(writer->current_path(), path);
+    EXPECT_EQ(slurp(from_utf8(path + ".restored")), bytes);
+    const JournalRead continued = read_journal(slurp(from_utf8(path)));
+    EXPECT_EQ(continued.status, ReadStatus::whole);
+    EXPECT_EQ(continued.records.size(), read.records.size() + 1);
+    EXPECT_EQ(failures, 0);
 }
 
 // A disk that stalls so long that the queue overflows gives that journal up; the next race

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +112,69 @@ TEST(RealClock, LocalDateTimeIgnoresTheTestClock) {
     const bool next_hour = during.hour == (before.hour + 1) % 24;
     EXPECT_TRUE(same_hour || next_hour) << before.hour << " then " << during.hour;
 }
+
+// Sets the C runtime's time zone for one test and puts the old one back.
+class ZoneSetting {
+  public:
+    explicit ZoneSetting(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        set(tz);
+    }
+    ~ZoneSetting() { set(had_ ? old_.c_str() : nullptr); }
+    ZoneSetting(const ZoneSetting&) = delete;
+    ZoneSetting& operator=(const ZoneSetting&) = delete;
+
+  private:
+    static void set(const char* tz) {
+#ifdef _WIN32
+        _putenv_s("TZ", tz != nullptr ? tz : "");
+        _tzset();
+#else
+        if (tz != nullptr) {
+            setenv("TZ", tz, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+    bool had_ = false;
+    std::string old_;
+};
+
+struct ZoneCase {
+    const char* name;
+    const char* tz;  // a zone without summer time, spelt so that every C runtime reads it
+    int east_minutes;
+};
+
+class LocalZone : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(LocalZone, LocalDateTimeIsUtcMovedByTheZone) {
+    const ZoneSetting zone(GetParam().tz);
+    const int64_t before = utc_ms() / 1'000;
+    const LocalDateTime at = local_datetime();
+    const int64_t after = utc_ms() / 1'000;
+    using namespace std::chrono;
+    const sys_days day{year{at.year} / month{static_cast<unsigned>(at.month)} /
+                       static_cast<unsigned>(at.day)};
+    const int64_t as_utc = duration_cast<seconds>(day.time_since_epoch()).count() +
+                           at.hour * 3'600 + at.minute * 60 + at.second;
+    const int64_t utc = as_utc - GetParam().east_minutes * 60;
+    // The calendar clock may lag the precise one by a tick, across a second's boundary.
+    EXPECT_GE(utc, before - 1);
+    EXPECT_LE(utc, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, LocalZone,
+                         ::testing::Values(ZoneCase{"utc", "UTC0", 0},
+                                           ZoneCase{"moscow", "MSK-3", 180},
+                                           ZoneCase{"yekaterinburg", "YEK-5", 300},
+                                           ZoneCase{"india", "IST-5:30", 330},
+                                           ZoneCase{"newfoundland", "NST3:30", -210}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

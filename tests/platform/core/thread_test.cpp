@@ -8,10 +8,35 @@
 
 #ifdef __linux__
 #include <pthread.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace platform {
 namespace {
+
+#ifdef _WIN32
+using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
+// Windows 10 and later only.
+GetDescription description_call() {
+    return reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+}
+
+// The running thread's description in UTF-8; empty where Windows has no descriptions.
+std::string thread_description() {
+    const GetDescription get = description_call();
+    PWSTR wide = nullptr;
+    if (get == nullptr || FAILED(get(GetCurrentThread(), &wide))) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string name(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, name.data(), n, nullptr, nullptr);
+    LocalFree(wide);
+    name.resize(name.size() - 1);
+    return name;
+}
+#endif
 
 // Counts its passes until told to stop; each pass hands one call to the UI side.
 class Worker : public TThread {
@@ -34,6 +59,8 @@ class Worker : public TThread {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         thread_name = name;
+#elif defined(_WIN32)
+        thread_name = thread_description();
 #endif
         while (!Terminated()) {
             ++passes;
@@ -79,6 +106,27 @@ TEST(TThread, ThreadIsNamedWithinTheSystemLimit) {
     worker->WaitFor();
     EXPECT_EQ(worker->thread_name, "a rather long w");
 }
+#endif
+
+#ifdef _WIN32
+class TThreadName : public ::testing::TestWithParam<const char*> {};
+
+// Windows keeps the whole name, in any script.
+TEST_P(TThreadName, IsTheThreadsDescriptionInFull) {
+    if (description_call() == nullptr) GTEST_SKIP() << "this Windows has no thread descriptions";
+    QueueDispatcher ui;
+    ui.close();
+    auto worker = create_running<Worker>(ui, GetParam());
+    worker->Terminate();
+    worker->WaitFor();
+    EXPECT_EQ(worker->thread_name, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TThreadName,
+                         ::testing::Values("a rather long worker name", "Поток журнала"),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("latin") : "cyrillic";
+                         });
 #endif
 
 // Records entering and leaving its loop outside itself, so both can be
