@@ -88,6 +88,8 @@ bool LiveView::switch_on() {
         platform::show_message(failure_text(error, port));
         return false;
     }
+    // The port the system chose stays this run's, so pages reconnect after the view comes back.
+    if (port_) port_ = server_->port();
     address_ = address;
     url_ = QStringLiteral("http://%1:%2/").arg(address).arg(server_->port());
     if (!window_) window_ = std::make_unique<LiveViewWindow>();

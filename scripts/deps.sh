@@ -9,6 +9,7 @@ program_packages=(
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
+  libboost-dev nlohmann-json3-dev libqrencode-dev  # the live view's server, JSON and QR code
 )
 test_packages=(
   libx11-dev
@@ -16,10 +17,13 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
   desktop-file-utils appstream
+  chromium nodejs  # the live view's browser test
 )
 
 packages=("${program_packages[@]}")
 [ "${1:-test}" = run ] || packages+=("${test_packages[@]}")
+# Some builds of nodejs bring npm with them and conflict with Debian's npm package.
+if [ "${1:-test}" != run ] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
