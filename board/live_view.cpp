@@ -38,6 +38,7 @@ QString failure_text(web::StartError error, int port) {
 LiveView::LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::optional<int> port)
     : QObject(&board), board_(board), settings_(std::move(settings)), port_(port) {
     results_folder_ = protocol::protocol_folder();
+    address_source_ = lan_address;
     board_.board_menu->begin_section(QStringLiteral("Просмотр в сети"));
     toggle_action = board_.board_menu->menu()->addAction(QStringLiteral("Просмотр в сети"));
     toggle_action->setCheckable(true);
@@ -72,7 +73,7 @@ void LiveView::set_racer_names(RacerNames names) {
 
 bool LiveView::switch_on() {
     if (server_) return true;
-    const QString address = lan_address();
+    const QString address = address_source_();
     const int port = port_.value_or(settings_->value(port_key, default_port).toInt());
     web::StartError error = web::StartError::address_unavailable;
     if (!address.isEmpty()) {
@@ -114,7 +115,7 @@ void LiveView::set_on(bool on) {
 }
 
 void LiveView::check_address() {
-    const QString now = lan_address();
+    const QString now = address_source_();
     if (!server_ || now == address_) return;
     switch_off();
     platform::show_message(

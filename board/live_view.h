@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ class LiveView : public QObject {
 
     // The race day's entries give the racers' names through this; without it names are "".
     void set_racer_names(RacerNames names);
+    // Where the machine's address on the club's network comes from (tests give their own).
+    void set_address_source(std::function<QString()> source) {
+        address_source_ = std::move(source);
+    }
     // The folder whose results and standings files "/results" publishes.
     void set_results_folder(const QString& folder) { results_folder_ = folder; }
 
@@ -40,6 +45,9 @@ class LiveView : public QObject {
     bool switch_on();
     void switch_off();
     bool is_on() const { return server_ != nullptr; }
+    // Switches the view off, and says so, once the machine's address is no longer the one
+    // the phones were given; a timer asks every few seconds while the view is on.
+    void check_address();
     // The operator's last choice from the menu.
     bool remembered_on() const;
     // "http://<address>:<port>/" while on.
@@ -56,13 +64,13 @@ class LiveView : public QObject {
   private:
     void publish();
     void follow(const RaceEvent& event);
-    void check_address();
     void set_on(bool on);
 
     TForm1& board_;
     std::unique_ptr<QSettings> settings_;
     std::optional<int> port_;
     RacerNames names_;
+    std::function<QString()> address_source_;
     QString results_folder_;
     std::unique_ptr<web::LiveServer> server_;
     std::unique_ptr<LiveViewWindow> window_;
