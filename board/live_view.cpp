@@ -55,6 +55,11 @@ LiveView::LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::opti
         window_->raise();
     });
     board_.race_events.subscribe([this](const RaceEvent& event) { follow(event); });
+    // The snapshot is taken once the event that showed the change is over, so the panel is up
+    // before it, and the changes of one moment (a lap and its places) make one snapshot.
+    snapshot_timer_.setSingleShot(true);
+    snapshot_timer_.setInterval(0);
+    connect(&snapshot_timer_, &QTimer::timeout, this, [this] { publish(); });
     // The address of a re-joined network is not the one the phones were given.
     address_timer_.setInterval(5000);
     connect(&address_timer_, &QTimer::timeout, this, [this] { check_address(); });
@@ -142,7 +147,7 @@ void LiveView::follow(const RaceEvent& event) {
         default:
             break;
     }
-    publish();
+    if (server_ && !snapshot_timer_.isActive()) snapshot_timer_.start();
 }
 
 void LiveView::publish() {

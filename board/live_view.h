@@ -77,6 +77,7 @@ class LiveView : public QObject {
     QString address_;
     QString url_;
     QTimer address_timer_;
+    QTimer snapshot_timer_;
     bool armed_ = false;
 };
 

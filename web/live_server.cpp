@@ -282,6 +282,9 @@ void LiveServer::Impl::accept() {
         if (!error) {
             // Over the limit the connection is closed at once: refused, and nothing kept of it.
             if (clients.load() < config.limits.max_clients) {
+                // Each state is one small write that must not wait for the last one's ack.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<HttpSession>(std::move(socket), *this, ClientSlot(clients))
                     ->read();
             }
