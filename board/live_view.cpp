@@ -109,6 +109,7 @@ bool LiveView::switch_on() {
 void LiveView::switch_off() {
     address_timer_.stop();
     server_.reset();
+    published_.reset();
     url_.clear();
     if (window_) window_->hide();
     set_on(false);
@@ -152,8 +153,11 @@ void LiveView::follow(const RaceEvent& event) {
 
 void LiveView::publish() {
     if (!server_) return;
-    server_->publish(
-        std::make_unique<const web::RaceSnapshot>(live_snapshot(board_, armed_, names_)));
+    web::RaceSnapshot snapshot = live_snapshot(board_, armed_, names_);
+    // The clock is told many times a second while its digits stand; the pages get changes only.
+    if (published_ && *published_ == snapshot) return;
+    published_ = snapshot;
+    server_->publish(std::make_unique<const web::RaceSnapshot>(std::move(snapshot)));
 }
 
 LiveView* install_live_view(TForm1& board, const AppOptions& options) {

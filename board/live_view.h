@@ -78,6 +78,7 @@ class LiveView : public QObject {
     QString url_;
     QTimer address_timer_;
     QTimer snapshot_timer_;
+    std::optional<web::RaceSnapshot> published_;
     bool armed_ = false;
 };
 

@@ -15,6 +15,8 @@ struct RacerView {
     std::string best_lap;
     int32_t place = 0;  // 0 until the standings put one up
     bool closed = false;
+
+    bool operator==(const RacerView&) const = default;
 };
 
 // The race as the board shows it at one moment, made on the UI thread and never changed after:
@@ -27,6 +29,8 @@ struct RaceSnapshot {
     std::vector<RacerView> racers;  // in number order
     int32_t fastest = 0;            // the fastest racer's number, 0 for none
     std::string class_text, heat_text, group_text;
+
+    bool operator==(const RaceSnapshot&) const = default;
 };
 
 // The snapshot as the document "/state.json" serves and the live page receives.
