@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -43,10 +44,15 @@ void report(benchmark::State& state, const char* name, std::vector<double>& samp
 
 QTemporaryDir* settings_folder = nullptr;
 
-// state.range(0): 0 the view off, 1 on; state.range(1): pages connected.
+QString live_clients_path;
+
+// state.range(0): 0 the view off, 1 on; state.range(1): pages connected; state.range(2): 1 for
+// pages in a process of their own (live_clients), as phones are, which then go untimed.
 void BM_KeyToPanelAndPage(benchmark::State& state) {
     const bool on = state.range(0) != 0;
-    const int pages = static_cast<int>(state.range(1));
+    const bool apart = state.range(2) != 0;
+    const int pages = apart ? 0 : static_cast<int>(state.range(1));
+    const int apart_pages = apart ? static_cast<int>(state.range(1)) : 0;
     platform::ManualClock clock(36'000'000);
     TForm1 form;
     engine::RaceSettings settings;
@@ -106,6 +112,20 @@ void BM_KeyToPanelAndPage(benchmark::State& state) {
         }
     }
 
+    QProcess others;
+    if (apart_pages > 0) {
+        others.start(live_clients_path, {QString::number(view->server()->port()),
+                                         QString::number(apart_pages), QStringLiteral("600")});
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+        while (view->server()->live_count() < apart_pages && Clock::now() < limit) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (view->server()->live_count() < apart_pages) {
+            state.SkipWithError("the pages of live_clients did not connect");
+            return;
+        }
+    }
+
     std::vector<double> panel, first_page, last_page;
     int rounds = 0;
     for (auto _ : state) {
@@ -145,6 +165,10 @@ void BM_KeyToPanelAndPage(benchmark::State& state) {
         }
     }
     pool.reset();
+    if (apart_pages > 0) {
+        others.kill();
+        others.waitForFinished();
+    }
     form.racer_shown_probe = nullptr;
     form.shutdown_workers();
     report(state, "panel", panel);
@@ -155,11 +179,12 @@ void BM_KeyToPanelAndPage(benchmark::State& state) {
         (pages > 0 ? static_cast<double>(last_page.size()) : static_cast<double>(panel.size()));
 }
 BENCHMARK(BM_KeyToPanelAndPage)
-    ->ArgNames({"on", "pages"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({1, 100})
+    ->ArgNames({"on", "pages", "apart"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 100, 0})
+    ->Args({1, 100, 1})
     ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -172,6 +197,7 @@ int main(int argc, char** argv) {
     install_font_substitutions();
     QTemporaryDir folder;
     settings_folder = &folder;
+    live_clients_path = QCoreApplication::applicationDirPath() + QStringLiteral("/live_clients");
     protocol::set_protocol_folder_for_tests(folder.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
