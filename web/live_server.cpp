@@ -60,6 +60,7 @@ struct LiveServer::Impl {
     tcp::acceptor acceptor{context};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     std::thread thread;
+    uint16_t port = 0;  // as bound; read from any thread
 
     ~Impl() { delete incoming.exchange(nullptr); }
 
@@ -330,6 +331,7 @@ StartResult LiveServer::start(const ServerConfig& config) {
         return {nullptr, kind, error.message()};
     }
     Impl* raw = impl.get();
+    raw->port = acceptor.local_endpoint(error).port();
     raw->work.emplace(net::make_work_guard(raw->context));
     raw->accept();
     raw->thread = std::thread([raw] {
@@ -346,8 +348,7 @@ StartResult LiveServer::start(const ServerConfig& config) {
 }
 
 uint16_t LiveServer::port() const {
-    beast::error_code error;
-    return impl_->acceptor.local_endpoint(error).port();
+    return impl_->port;
 }
 
 void LiveServer::publish(std::unique_ptr<const RaceSnapshot> snapshot) {

@@ -199,17 +199,18 @@ TEST_F(LiveServerTest, HeaderJustUnderTheLimitIsServed) {
 }
 
 TEST_F(LiveServerTest, RefusesClientsOverTheLimit) {
-    web::Limits limits;
-    limits.max_clients = 4;
-    start(limits);
+    start();
+    const int limit = web::Limits{}.max_clients;
     std::vector<std::unique_ptr<LoopbackClient>> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<LoopbackClient>(server->port()));
-    ASSERT_TRUE(eventually([&] { return server->client_count() == 4; }));
+    for (int i = 0; i < limit; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(server->port()));
+    }
+    ASSERT_TRUE(eventually([&] { return server->client_count() == limit; }));
     LoopbackClient refused(server->port());
     EXPECT_TRUE(refused.closed_within(5s));
-    EXPECT_EQ(server->client_count(), 4);
+    EXPECT_EQ(server->client_count(), limit);
     clients.front().reset();
-    ASSERT_TRUE(eventually([&] { return server->client_count() == 3; }));
+    ASSERT_TRUE(eventually([&] { return server->client_count() == limit - 1; }));
     LoopbackClient admitted(server->port());
     admitted.send(request_for("/state.json"));
     EXPECT_EQ(status_of(admitted.read_response(5s)), 200);
