@@ -37,7 +37,6 @@ QString failure_text(web::StartError error, int port) {
 
 LiveView::LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::optional<int> port)
     : QObject(&board), board_(board), settings_(std::move(settings)), port_(port) {
-    results_folder_ = protocol::protocol_folder();
     address_source_ = lan_address;
     board_.board_menu->begin_section(QStringLiteral("Просмотр в сети"));
     toggle_action = board_.board_menu->menu()->addAction(QStringLiteral("Просмотр в сети"));
@@ -84,6 +83,8 @@ bool LiveView::switch_on() {
     if (!address.isEmpty()) {
         web::ServerConfig config;
         config.port = static_cast<uint16_t>(port);
+        // Asked only now: finding the folder may create it, which a view left off never does.
+        if (results_folder_.isEmpty()) results_folder_ = protocol::protocol_folder();
         config.results_folder = std::filesystem::path(results_folder_.toStdU16String());
         web::StartResult started = web::LiveServer::start(config);
         error = started.error;
