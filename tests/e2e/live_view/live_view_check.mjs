@@ -50,6 +50,8 @@ try {
 
   clickBoard(490, 264); // "СТАРТ!"
   await stateIs("Гонка идёт");
+  // Past the shortest lap (2 s of race time, 33 ms here) before the first crossing.
+  await sleep(300);
   // Boats 1 to 4 at their own paces; boat 5 never crosses. Each key's lap reaches the page.
   for (let i = 1; i <= 12; ++i) {
     const boats = [1];
