@@ -10,6 +10,7 @@ program_packages=(
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
+  libboost-dev nlohmann-json3-dev libqrencode-dev  # the live view's server, JSON and QR code
 )
 test_packages=(
   libx11-dev
@@ -19,10 +20,13 @@ test_packages=(
   desktop-file-utils appstream
   # the Qt-free core built for Windows, its tests run under Wine
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
+  chromium nodejs  # the live view's browser test
 )
 
 packages=("${program_packages[@]}")
 [ "${1:-test}" = run ] || packages+=("${test_packages[@]}")
+# Some builds of nodejs bring npm with them and conflict with Debian's npm package.
+if [ "${1:-test}" != run ] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

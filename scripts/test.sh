@@ -6,6 +6,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" test
 jobs=${BUILD_JOBS:-$(nproc)}
+# The browser test's puppeteer-core, exactly as its lock file has it.
+(cd "$here/tests/e2e/live_view" && npm ci --no-audit --no-fund >/dev/null)
 
 build() {  # dir, cmake options...
   local dir=$1; shift
@@ -30,6 +32,8 @@ CXX=clang++ build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF -DECOB
 (cd "$here/build-fuzz" && tests/fuzz/journal_fuzz -max_total_time=45 -max_len=4096 2>&1 | tail -n 2)
 # The race day's entries import and its export read back, for a bounded time.
 (cd "$here/build-fuzz" && tests/fuzz/entries_csv_fuzz -max_total_time=30 -max_len=2048 2>&1 | tail -n 2)
+# The live view's request targets, for a bounded time.
+(cd "$here/build-fuzz" && tests/fuzz/web_routes_fuzz -max_total_time=30 -max_len=1024 2>&1 | tail -n 2)
 
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_SANITIZE=address,undefined
 (cd "$here/build-asan" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \

@@ -1,0 +1,55 @@
+#include "web/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "web/snapshot.h"
+
+namespace {
+
+TEST(ResultsIndex, ShowsNamesAsTextAndLinksThemEncoded) {
+    const std::string page =
+        web::results_index_page({"Итоги <b>&x</b> 25-12-2026.csv", "a\"onclick=\"x.html"});
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("Итоги &lt;b&gt;&amp;x&lt;/b&gt; 25-12-2026.csv"), std::string::npos);
+    EXPECT_NE(page.find("href=\"/results/a%22onclick%3D%22x.html\""), std::string::npos);
+    EXPECT_EQ(page.find("\"onclick"), std::string::npos);
+}
+
+TEST(LivePage, NeedsNothingFromOutside) {
+    const std::string& page = web::live_page();
+    for (const char* outside : {"http://", "https://", "src=", "@import", "url(", "<link"}) {
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    }
+    // Names reach the page only as text.
+    EXPECT_EQ(page.find("innerHTML"), std::string::npos);
+}
+
+TEST(StateJson, HasTheDocumentedShape) {
+    web::RaceSnapshot snapshot;
+    snapshot.state = "finished";
+    snapshot.clock = "05:00";
+    snapshot.finished = true;
+    snapshot.fastest = 2;
+    snapshot.class_text = "Гидро, 5 мин";
+    snapshot.heat_text = "1";
+    snapshot.group_text = "A";
+    snapshot.racers = {{1, "", 4, "30,01", "29,50", 2, true},
+                       {2, "<Петров>", 5, "28,00", "27,90", 1, false}};
+    const nlohmann::json document = nlohmann::json::parse(web::state_json(snapshot));
+    EXPECT_EQ(document, nlohmann::json::parse(R"({"state":"finished","clock":"05:00",
+        "finished":true,"fastest":2,"class":"Гидро, 5 мин","heat":"1","group":"A","racers":[
+        {"number":1,"name":"","laps":4,"last_lap":"30,01","best_lap":"29,50","place":2,"closed":true},
+        {"number":2,"name":"<Петров>","laps":5,"last_lap":"28,00","best_lap":"27,90","place":1,
+         "closed":false}]})"));
+}
+
+TEST(StateJson, KeepsABadNameReadable) {
+    web::RaceSnapshot snapshot;
+    snapshot.racers = {{1, "a\xff", 0, "", "", 0, false}};
+    const nlohmann::json document = nlohmann::json::parse(web::state_json(snapshot));
+    EXPECT_EQ(document["racers"][0]["name"], "a\xef\xbf\xbd");
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "web/live_server.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+// This Asio uses std::exchange without including <utility> itself.
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "web/pages.h"
+#include "web/results_folder.h"
+#include "web/routes.h"
+
+namespace web {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+class LiveSocket;
+
+// Counts a connection for as long as it lives.
+class ClientSlot {
+  public:
+    explicit ClientSlot(std::atomic<int>& count) : count_(&count) { count_->fetch_add(1); }
+    ~ClientSlot() {
+        if (count_ != nullptr) count_->fetch_sub(1);
+    }
+    ClientSlot(ClientSlot&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    ClientSlot(const ClientSlot&) = delete;
+    ClientSlot& operator=(const ClientSlot&) = delete;
+    ClientSlot& operator=(ClientSlot&&) = delete;
+
+  private:
+    std::atomic<int>* count_;
+};
+
+}  // namespace
+
+struct LiveServer::Impl {
+    ServerConfig config;
+    // Before the context, so that the sessions its destruction frees can still leave them.
+    std::atomic<int> clients{0};
+    std::atomic<int> live{0};
+    std::unordered_set<LiveSocket*> sockets;
+    std::shared_ptr<const std::string> state{
+        std::make_shared<const std::string>(state_json(RaceSnapshot{}))};
+    std::atomic<const RaceSnapshot*> incoming{nullptr};
+
+    net::io_context context{1};
+    tcp::acceptor acceptor{context};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::thread thread;
+    uint16_t port = 0;  // as bound; read from any thread
+
+    ~Impl() { delete incoming.exchange(nullptr); }
+
+    void accept();
+    void take_snapshot();
+};
+
+namespace {
+
+using Request = http::request<http::empty_body>;
+
+// One live page's WebSocket: the newest state is sent as soon as the one before it has gone,
+// so a slow page skips states rather than piling them up.
+class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
+  public:
+    LiveSocket(beast::tcp_stream&& stream, LiveServer::Impl& server, ClientSlot&& slot)
+        : ws_(std::move(stream)), server_(server), slot_(std::move(slot)) {}
+
+    ~LiveSocket() {
+        if (open_) {
+            server_.sockets.erase(this);
+            server_.live.fetch_sub(1);
+        }
+    }
+
+    void start(const Request& request) {
+        // The WebSocket keeps its own time; the stream's would cut it at the first deadline.
+        ws_.next_layer().expires_never();
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = server_.config.limits.io_timeout;
+        // A page that answers no ping, because it reads nothing, is dropped.
+        timeout.idle_timeout = server_.config.limits.io_timeout;
+        timeout.keep_alive_pings = true;
+        ws_.set_option(timeout);
+        ws_.read_message_max(1024);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+            self->on_accept(error);
+        });
+    }
+
+    void send(const std::shared_ptr<const std::string>& state) {
+        if (writing_) {
+            pending_ = state;
+            return;
+        }
+        writing_ = true;
+        sending_ = state;
+        ws_.text(true);
+        ws_.async_write(net::buffer(*sending_),
+                        [self = shared_from_this()](beast::error_code error, std::size_t) {
+                            self->on_write(error);
+                        });
+    }
+
+  private:
+    void on_accept(beast::error_code error) {
+        if (error) return;
+        open_ = true;
+        server_.sockets.insert(this);
+        server_.live.fetch_add(1);
+        send(server_.state);
+        read();
+    }
+
+    // The page sends nothing, but a read must be pending for the pings and the close.
+    void read() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) return;
+            self->buffer_.clear();
+            self->read();
+        });
+    }
+
+    void on_write(beast::error_code error) {
+        writing_ = false;
+        sending_.reset();
+        if (error) return;
+        if (pending_) send(std::exchange(pending_, nullptr));
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    LiveServer::Impl& server_;
+    ClientSlot slot_;
+    beast::flat_buffer buffer_;
+    std::shared_ptr<const std::string> sending_, pending_;
+    bool writing_ = false;
+    bool open_ = false;
+};
+
+// One connection's requests, one after another.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+  public:
+    HttpSession(tcp::socket&& socket, LiveServer::Impl& server, ClientSlot&& slot)
+        : stream_(std::move(socket)),
+          server_(server),
+          slot_(std::move(slot)),
+          buffer_(2 * server.config.limits.max_header_bytes + 1024) {}
+
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.config.limits.max_header_bytes));
+        // The whole request line and headers within the limit: a trickle never completes one.
+        stream_.expires_after(server_.config.limits.io_timeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->on_header(error);
+                                });
+    }
+
+  private:
+    void on_header(beast::error_code error) {
+        if (error == http::error::header_limit) {
+            return answer(http::status::request_header_fields_too_large, "Слишком длинный запрос",
+                          true);
+        }
+        if (error) {
+            // A malformed request is told so; a closed, reset or timed-out one is let go.
+            if (error.category() == http::make_error_code(http::error::bad_target).category() &&
+                error != http::error::end_of_stream) {
+                return answer(http::status::bad_request, "Неверный запрос", true);
+            }
+            return close();
+        }
+        Request& request = parser_->get();
+        // A body is never read, so the connection cannot carry another request after it.
+        const bool body_follows = !parser_->is_done();
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            return answer(http::status::method_not_allowed, "Метод не разрешён", true);
+        }
+        head_ = request.method() == http::verb::head;
+        keep_alive_ = request.keep_alive() && !body_follows;
+        const Route route =
+            route_for(std::string_view(request.target().data(), request.target().size()));
+        switch (route.kind) {
+            case RouteKind::live_page:
+                return serve(live_page(), "text/html; charset=utf-8", true);
+            case RouteKind::state_json:
+                return serve(*server_.state, "application/json; charset=utf-8", true);
+            case RouteKind::results_index:
+                return serve(results_index_page(published_files(server_.config.results_folder)),
+                             "text/html; charset=utf-8", true);
+            case RouteKind::results_file: {
+                std::optional<std::string> bytes =
+                    read_published(server_.config.results_folder, route.name,
+                                   server_.config.limits.max_file_bytes);
+                if (!bytes) break;
+                return serve(std::move(*bytes), content_type_of(route.name), false);
+            }
+            case RouteKind::live_socket:
+                if (websocket::is_upgrade(request) && !head_ && !body_follows) {
+                    std::make_shared<LiveSocket>(std::move(stream_), server_, std::move(slot_))
+                        ->start(request);
+                    return;
+                }
+                return answer(http::status::upgrade_required, "Нужен WebSocket", false);
+            case RouteKind::not_found:
+                break;
+        }
+        answer(http::status::not_found, "Не найдено", false);
+    }
+
+    void answer(http::status status, std::string_view reason, bool close_after) {
+        if (close_after) keep_alive_ = false;
+        serve(error_page(static_cast<int>(status), reason), "text/html; charset=utf-8", true,
+              status);
+    }
+
+    void serve(std::string body, std::string_view type, bool own_page,
+               http::status status = http::status::ok) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+        response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
+        response->set(http::field::cache_control, "no-store");
+        response->set("X-Content-Type-Options", "nosniff");
+        if (own_page) {
+            response->set("Content-Security-Policy",
+                          "default-src 'none'; style-src 'unsafe-inline'; "
+                          "script-src 'unsafe-inline'; connect-src 'self'");
+        }
+        if (status == http::status::method_not_allowed)
+            response->set(http::field::allow, "GET, HEAD");
+        response->keep_alive(keep_alive_);
+        response->content_length(body.size());
+        if (!head_) response->body() = std::move(body);
+        response_ = response;
+        stream_.expires_after(server_.config.limits.io_timeout);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->on_write(error);
+                          });
+    }
+
+    void on_write(beast::error_code error) {
+        response_.reset();
+        if (error) return close();
+        if (!keep_alive_) return close();
+        read();
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    LiveServer::Impl& server_;
+    ClientSlot slot_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    std::shared_ptr<http::response<http::string_body>> response_;
+    bool head_ = false;
+    bool keep_alive_ = false;
+};
+
+}  // namespace
+
+void LiveServer::Impl::accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted) return;
+        if (!error) {
+            // Over the limit the connection is closed at once: refused, and nothing kept of it.
+            if (clients.load() < config.limits.max_clients) {
+                // Each state is one small write that must not wait for the last one's ack.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<HttpSession>(std::move(socket), *this, ClientSlot(clients))
+                    ->read();
+            }
+        }
+        accept();
+    });
+}
+
+void LiveServer::Impl::take_snapshot() {
+    std::unique_ptr<const RaceSnapshot> snapshot(incoming.exchange(nullptr));
+    if (!snapshot) return;
+    state = std::make_shared<const std::string>(state_json(*snapshot));
+    for (LiveSocket* socket : sockets) socket->send(state);
+}
+
+LiveServer::LiveServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+LiveServer::~LiveServer() {
+    impl_->context.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+StartResult LiveServer::start(const ServerConfig& config) {
+    auto impl = std::make_unique<Impl>();
+    impl->config = config;
+    beast::error_code error;
+    const net::ip::address address = net::ip::make_address(config.address, error);
+    if (error) return {nullptr, StartError::address_unavailable, error.message()};
+    const tcp::endpoint endpoint(address, config.port);
+    tcp::acceptor& acceptor = impl->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    // Lets a restarted view take its port again while the last connections linger.
+    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+        StartError kind = StartError::other;
+        if (error == net::error::address_in_use || error == net::error::access_denied) {
+            kind = StartError::port_taken;
+        } else if (error == boost::system::errc::address_not_available) {
+            kind = StartError::address_unavailable;
+        }
+        return {nullptr, kind, error.message()};
+    }
+    Impl* raw = impl.get();
+    raw->port = acceptor.local_endpoint(error).port();
+    raw->work.emplace(net::make_work_guard(raw->context));
+    raw->accept();
+    raw->thread = std::thread([raw] {
+        for (;;) {
+            try {
+                raw->context.run();
+                return;
+            } catch (const std::exception&) {
+                // A handler's failure drops its client, never the server.
+            }
+        }
+    });
+    return {std::unique_ptr<LiveServer>(new LiveServer(std::move(impl))), StartError::none, {}};
+}
+
+uint16_t LiveServer::port() const {
+    return impl_->port;
+}
+
+void LiveServer::publish(std::unique_ptr<const RaceSnapshot> snapshot) {
+    const RaceSnapshot* older = impl_->incoming.exchange(snapshot.release());
+    // Only the first snapshot after a take wakes the thread, so at most one wake waits.
+    if (older == nullptr) {
+        net::post(impl_->context, [raw = impl_.get()] { raw->take_snapshot(); });
+    }
+    delete older;
+}
+
+int LiveServer::client_count() const {
+    return impl_->clients.load();
+}
+int LiveServer::live_count() const {
+    return impl_->live.load();
+}
+
+}  // namespace web
