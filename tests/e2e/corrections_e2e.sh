@@ -15,7 +15,7 @@ start_xvfb
 
 # Five minutes of race time ("Гидро, 5 мин") pass in 15 s.
 speed=20
-faketime -f "+0 x$speed" "$e2e_work/ecoboard" &
+env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x$speed" "$e2e_work/ecoboard" &
 prog=$!
 e2e_pids+=($prog)
 

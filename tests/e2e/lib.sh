@@ -117,9 +117,16 @@ wait_end_ms() {
 # Sets the array fast_clock_cmd to an env command that runs a program on a clock $1 times faster:
 # "${fast_clock_cmd[@]}" PROGRAM. The faketime wrapper forks, so its pid is not the program's;
 # preloading the library directly keeps one process to time, sample and kill.
+# The faketime wrapper is not used at all: killed, it leaves its semaphore in /dev/shm, and a
+# later wrapper that gets the same pid refuses to start ("sem_open: File exists").
 fast_clock() {
+  fast_clock_cmd=(env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x$1")
+}
+
+# The path of libfaketime, to preload with FAKETIME set.
+faketime_lib() {
   local lib
   lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
   [ -n "$lib" ] || fail "libfaketime not found (Debian package faketime)"
-  fast_clock_cmd=(env "LD_PRELOAD=$lib" "FAKETIME=+0 x$1")
+  echo "$lib"
 }

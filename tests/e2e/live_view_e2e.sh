@@ -24,7 +24,7 @@ start_xvfb
 export XDG_CONFIG_HOME="$e2e_work/config"
 
 # Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
-faketime -f "+0 x60" "$e2e_work/ecoboard" --web-port 0 >"$e2e_work/stdout" &
+env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x60" "$e2e_work/ecoboard" --web-port 0 >"$e2e_work/stdout" &
 prog=$!
 e2e_pids+=($prog)
 board=$(wait_window "Табло") || fail "scoreboard did not appear"

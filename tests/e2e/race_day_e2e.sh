@@ -23,7 +23,7 @@ printf '%s\n' 'Класс;Группа;Номер;Участник;Клуб' \
 
 # Five minutes of race time pass in two seconds, on a day that stays the same day.
 speed=150
-faketime -f "@2026-05-17 10:00:00 x$speed" "$e2e_work/ecoboard" --entries "$roster" \
+env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=@2026-05-17 10:00:00 x$speed" "$e2e_work/ecoboard" --entries "$roster" \
   2>"$e2e_work/stderr" &
 prog=$!
 e2e_pids+=($prog)

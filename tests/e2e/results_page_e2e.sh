@@ -20,7 +20,7 @@ cp "$exe" "$e2e_work/ecoboard"
 start_xvfb
 
 # Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
-faketime -f "+0 x60" "$e2e_work/ecoboard" &
+env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x60" "$e2e_work/ecoboard" &
 prog=$!
 e2e_pids+=($prog)
 board=$(wait_window "Табло") || fail "scoreboard did not appear"

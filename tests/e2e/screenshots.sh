@@ -15,7 +15,7 @@ start_xvfb
 shot() { sleep 0.5; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
 
 # Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
-faketime -f "+0 x60" "$e2e_work/ecoboard" &
+env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x60" "$e2e_work/ecoboard" &
 program=$!
 e2e_pids+=("$program")
 board=$(wait_window "Табло") || fail "scoreboard did not appear"

@@ -85,7 +85,7 @@ documents="$home/Documents/Протоколы гонок"
 # folder $2 once it has been confirmed, and exits through "Выход".
 run_race() {
   local exe=$1 folder=$2 prog board dialog start files
-  "${as_operator[@]}" env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME="$home" faketime -f "+0 x$speed" "$exe" \
+  "${as_operator[@]}" env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME="$home" env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x$speed" "$exe" \
     >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
   prog=$!
   e2e_pids+=($prog)
