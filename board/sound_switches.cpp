@@ -33,7 +33,7 @@ class RaceCaller {
     void tell(const RaceEvent& event) {
         switch (event.kind) {
             case RaceEventKind::racer_shown:
-                sound_.say(laps_.lap_shown(event.racer, laps_of(event.racer)));
+                sound_.say(laps_.lap_shown(event.racer, laps_of(event.racer)), sound::lap_call_ms);
                 break;
             case RaceEventKind::clock_shown: {
                 const int32_t elapsed = elapsed_ms();

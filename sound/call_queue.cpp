@@ -4,21 +4,21 @@
 
 namespace sound {
 
-void CallQueue::post(QString text, int64_t now_ns) {
+void CallQueue::post(Call call) {
     std::lock_guard lock(lock_);
     if (calls_.size() >= capacity) {
         calls_.pop_front();
         ++dropped_;
     }
-    calls_.push_back({std::move(text), now_ns});
+    calls_.push_back(std::move(call));
 }
 
-std::optional<QString> CallQueue::take(int64_t now_ns) {
+std::optional<CallQueue::Call> CallQueue::take(int64_t now_ns) {
     std::lock_guard lock(lock_);
     while (!calls_.empty()) {
         Call call = std::move(calls_.front());
         calls_.pop_front();
-        if (now_ns - call.posted_ns <= max_wait_ns) return std::move(call.text);
+        if (now_ns - call.posted_ns <= max_wait_ns) return call;
         ++dropped_;
     }
     return std::nullopt;

@@ -16,19 +16,21 @@ class CallQueue {
     static constexpr size_t capacity = 8;
 
     // Never waits for the speaker: the lock guards a few pointer moves.
-    void post(QString text, int64_t now_ns);
+    struct Call {
+        QString text;
+        int32_t longest_ms = 0;  // spoken faster where it would last longer; 0: any length
+        int64_t posted_ns = 0;
+    };
+
+    void post(Call call);
     // The oldest call still fresh at now_ns, the stale ones before it dropped.
-    std::optional<QString> take(int64_t now_ns);
+    std::optional<Call> take(int64_t now_ns);
     bool empty() const;
     void clear();
     // Calls dropped so far, stale or crowded out.
     int64_t dropped() const;
 
   private:
-    struct Call {
-        QString text;
-        int64_t posted_ns;
-    };
     mutable std::mutex lock_;
     std::deque<Call> calls_;
     int64_t dropped_ = 0;

@@ -11,8 +11,9 @@ namespace sound {
 // Empty outside 1..120.
 QString ordinal_word(int32_t n);
 
-// A counted lap: "Третий — седьмой" for racer 3's seventh lap.
+// A counted lap: "Третий — седьмой" for racer 3's seventh lap; spoken within lap_call_ms.
 QString lap_call(int32_t racer, int32_t lap);
+constexpr int32_t lap_call_ms = 1250;
 
 inline const QString minute_call = QStringLiteral("Осталась минута");
 inline const QString half_minute_call = QStringLiteral("Тридцать секунд");

@@ -46,9 +46,9 @@ void SoundService::set_voice(bool on) {
     update_output();
 }
 
-void SoundService::say(const QString& text) {
+void SoundService::say(const QString& text, int32_t longest_ms) {
     if (!voice_ || voice_failed_ || output_failed_ || !speech_ || text.isEmpty()) return;
-    speech_->post(text);
+    speech_->post(text, longest_ms);
 }
 
 void SoundService::forget_calls() {

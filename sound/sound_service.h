@@ -29,8 +29,8 @@ class SoundService : public QObject, public engine::KeySink {
     bool tones() const { return tones_.load(); }
     bool voice() const { return voice_; }
 
-    // Posts a call when the voice is on; never waits.
-    void say(const QString& text);
+    // Posts a call when the voice is on; never waits. longest_ms: see CallQueue::Call.
+    void say(const QString& text, int32_t longest_ms = 0);
     // Forgets the calls not yet spoken (a race cleared away).
     void forget_calls();
 

@@ -19,8 +19,8 @@ SpeechWorker::~SpeechWorker() {
     thread_.join();
 }
 
-void SpeechWorker::post(const QString& text) {
-    queue_.post(text, steady_ns());
+void SpeechWorker::post(const QString& text, int32_t longest_ms) {
+    queue_.post({text, longest_ms, steady_ns()});
     wake();
 }
 
@@ -43,10 +43,10 @@ void SpeechWorker::run() {
     while (!stop_) {
         wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !mixer_.speaking()); });
         if (stop_) break;
-        std::optional<QString> call = queue_.take(steady_ns());
+        std::optional<CallQueue::Call> call = queue_.take(steady_ns());
         if (!call || !ready) continue;
         lock.unlock();
-        std::vector<int16_t> samples = synth.say(*call);
+        std::vector<int16_t> samples = synth.say(call->text, call->longest_ms);
         if (!samples.empty()) mixer_.speak(std::move(samples));
         lock.lock();
     }

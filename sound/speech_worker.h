@@ -20,8 +20,8 @@ class SpeechWorker {
     SpeechWorker(Mixer& mixer, std::function<void(const QString& why)> on_failure);
     ~SpeechWorker();
 
-    // Any thread; never waits for synthesis.
-    void post(const QString& text);
+    // thread; never waits for synthesis. longest_ms: see CallQueue::Call.
+    void post(const QString& text, int32_t longest_ms = 0);
     // Forgets the calls not yet spoken.
     void clear();
     // Called by the mixer when a call has been played.

@@ -10,8 +10,9 @@
 namespace sound {
 namespace {
 
-// Fast enough that the longest lap call, "Двенадцатый — сто двадцатый", stays well under 1.3 s.
-constexpr int words_per_minute = 230;
+// Brisk, as a race is called; the longest calls are sped up further to fit their time.
+constexpr int usual_words_per_minute = 260;
+constexpr int fastest_words_per_minute = 450;
 // Below this a sample counts as the silence around the words.
 constexpr int silence_level = 200;
 
@@ -25,13 +26,9 @@ int collect(short* wav, int count, espeak_EVENT* events) {
 
 }  // namespace
 
-Synth::~Synth() {
-    if (open_) espeak_Terminate();
-}
-
 QString Synth::open() {
     if (open_) return {};
-    const int rate =
+    static const int rate =
         espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return QStringLiteral("не найдены данные синтезатора речи.");
     open_ = true;
@@ -39,15 +36,31 @@ QString Synth::open() {
     if (espeak_SetVoiceByName("ru") != EE_OK) {
         return QStringLiteral("не найден русский голос синтезатора речи.");
     }
-    espeak_SetParameter(espeakRATE, words_per_minute, 0);
     espeak_SetSynthCallback(collect);
     return {};
 }
 
-std::vector<int16_t> Synth::say(const QString& text) {
-    std::vector<int16_t> samples;
-    if (!open_) return samples;
+std::vector<int16_t> Synth::say(const QString& text, int32_t longest_ms) {
+    if (!open_) return {};
     const QByteArray utf8 = text.toUtf8();
+    std::vector<int16_t> samples = say_at(utf8, usual_words_per_minute);
+    const int64_t longest = int64_t{longest_ms} * sample_rate / 1000;
+    int rate = usual_words_per_minute;
+    // The rate is not quite proportional to the length, hence a margin and a second try.
+    for (int tries = 0; longest > 0 && static_cast<int64_t>(samples.size()) > longest &&
+                        rate < fastest_words_per_minute && tries < 3;
+         ++tries) {
+        rate = std::min(fastest_words_per_minute,
+                        static_cast<int>(rate * 1.1 * static_cast<double>(samples.size()) /
+                                         static_cast<double>(longest)));
+        samples = say_at(utf8, rate);
+    }
+    return samples;
+}
+
+std::vector<int16_t> Synth::say_at(const QByteArray& utf8, int words_per_minute) {
+    std::vector<int16_t> samples;
+    espeak_SetParameter(espeakRATE, words_per_minute, 0);
     if (espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                      espeakCHARS_UTF8, nullptr, &samples) != EE_OK) {
         return {};
