@@ -47,6 +47,7 @@ void SoundService::set_voice(bool on) {
 }
 
 void SoundService::say(const QString& text, int32_t longest_ms) {
+    if (voice_ && call_probe && !text.isEmpty()) call_probe(text);
     if (!voice_ || voice_failed_ || output_failed_ || !speech_ || text.isEmpty()) return;
     speech_->post(text, longest_ms);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/crossing_input.h"
@@ -37,6 +38,10 @@ class SoundService : public QObject, public engine::KeySink {
     void key_pressed(int32_t racer, bool accepted) noexcept override;
 
     Mixer& mixer() { return mixer_; }
+
+    // Told of each call posted while the voice is on, on the UI thread; lets a test or a
+    // measurement follow the calls without listening to them.
+    std::function<void(const QString& text)> call_probe;
 
   signals:
     // Once per run, with the whole message for the operator.
