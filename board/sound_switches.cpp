@@ -104,7 +104,7 @@ QAction* add_switch(QMenu* menu, const QString& text, const QString& key,
                     sound::SoundService* sound) {
     QAction* action = menu->addAction(text);
     action->setCheckable(true);
-    const bool on = this_run.value_or(settings().value(key, false).toBool());
+    const bool on = this_run ? *this_run : settings().value(key, false).toBool();
     action->setChecked(on);
     (sound->*set)(on);
     QObject::connect(action, &QAction::toggled, sound, [key, set, sound](bool checked) {

@@ -142,11 +142,18 @@ start_pulse() {
     2>"$dir/pulse.log" &
   e2e_pids+=($!)
   export PULSE_SERVER="unix:$dir/pulse.sock"
+  local ready=""
   for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
+    pactl info >/dev/null 2>&1 && { ready=1; break; }
     sleep 0.05
   done
-  fail "PulseAudio did not start: $(tail -n 3 "$dir/pulse.log")"
+  [ -n "$ready" ] || fail "PulseAudio did not start: $(tail -n 3 "$dir/pulse.log")"
+  # A new null sink plays nothing for its first seconds; the first recorded samples say it
+  # has begun.
+  local first
+  first=$(timeout 10 parec -d rec.monitor --raw --format=s16le --rate=22050 --channels=1 \
+    --latency-msec=10 2>/dev/null | head -c 441 | wc -c || true)
+  [ "$first" -gt 0 ] || fail "the null sink plays nothing"
 }
 
 # Records what the null sink plays into file $1 until stop_recording; begin_part and end_part
