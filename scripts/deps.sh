@@ -6,6 +6,7 @@ set -euo pipefail
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
+  qt6-multimedia-dev libespeak-ng-dev espeak-ng-data  # the tones and the voice
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
@@ -15,6 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
+  pulseaudio pulseaudio-utils  # a sound server on a null sink for the sound's tests
   desktop-file-utils appstream
 )
 
