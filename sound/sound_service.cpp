@@ -61,7 +61,12 @@ void SoundService::key_pressed(int32_t /*racer*/, bool accepted) noexcept {
 }
 
 void SoundService::update_output() {
-    const bool wanted = (tones_.load() || voice_) && !output_failed_;
+    const bool wanted_now = tones_.load() || voice_;
+    // Switched on again after everything was off: the device may be back (the operator started
+    // the sound server). The failure is not told again.
+    if (wanted_now && !wanted_before_) output_failed_ = false;
+    wanted_before_ = wanted_now;
+    const bool wanted = wanted_now && !output_failed_;
     if (wanted && !output_) {
         output_ = std::make_unique<AudioOutput>(mixer_);
         connect(output_.get(), &AudioOutput::failed, this, [this](const QString& why) {

@@ -59,6 +59,7 @@ class SoundService : public QObject, public engine::KeySink {
     std::atomic<bool> tones_{false};
     bool voice_ = false;
     bool output_failed_ = false;
+    bool wanted_before_ = false;
     bool voice_failed_ = false;
     bool reported_ = false;
 };

@@ -111,9 +111,11 @@ TEST_F(SoundSwitchesTest, NoSoundDeviceIsToldOnceAndTheRaceGoesOn) {
             return form->panels[k].lap_counter->text() == QStringLiteral("001");
         })) << k;
     }
-    // Switched off and on again: still no second message.
+    // Everything switched off and on again tries the device again: still no second message.
     item(tones_text)->trigger();
+    item(voice_text)->trigger();
     item(tones_text)->trigger();
+    EXPECT_TRUE(service()->tones());
     pump_for(300);
     EXPECT_EQ(messages.size(), 1U);
     EXPECT_EQ(racer(1).laps, 1);
