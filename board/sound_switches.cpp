@@ -39,16 +39,16 @@ class RaceCaller {
                 const int32_t elapsed = elapsed_ms();
                 for (const QString& call :
                      sound::clock_calls(board_.race.race_duration_ms.load(), elapsed_, elapsed)) {
-                    sound_.say(call);
+                    say_before_laps(call);
                 }
                 elapsed_ = elapsed;
                 break;
             }
             case RaceEventKind::finished:
-                sound_.say(sound::finish_call);
+                say_before_laps(sound::finish_call);
                 break;
             case RaceEventKind::confirmed:
-                sound_.say(podium());
+                say_before_laps(podium());
                 break;
             case RaceEventKind::armed:
             case RaceEventKind::restarted:
@@ -70,6 +70,13 @@ class RaceCaller {
     }
 
   private:
+    // The race's time and its result go before the laps still waiting to be called, which a
+    // burst of crossings could otherwise keep past the 2 s a call may wait.
+    void say_before_laps(const QString& call) {
+        sound_.forget_calls();
+        sound_.say(call);
+    }
+
     int32_t laps_of(int32_t racer) {
         if (racer < 1 || racer > engine::racer_slots) return 0;
         std::lock_guard lock(board_.race.racers_lock);
