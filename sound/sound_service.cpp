@@ -67,16 +67,22 @@ void SoundService::update_output() {
     if (wanted_now && !wanted_before_) output_failed_ = false;
     wanted_before_ = wanted_now;
     const bool wanted = wanted_now && !output_failed_;
-    if (wanted && !output_) {
-        output_ = std::make_unique<AudioOutput>(mixer_);
-        connect(output_.get(), &AudioOutput::failed, this, [this](const QString& why) {
-            output_failed_ = true;
-            report(why);
-        });
+    if (wanted && !playing_) {
+        if (!output_) {
+            output_ = std::make_unique<AudioOutput>(mixer_);
+            connect(output_.get(), &AudioOutput::failed, this, [this](const QString& why) {
+                // The output has closed itself.
+                output_failed_ = true;
+                playing_ = false;
+                report(why);
+            });
+        }
         output_->start();
-    } else if (!wanted && output_) {
-        // Nothing wakes for the sound while it is switched off.
-        output_.reset();
+        playing_ = true;
+    } else if (!wanted && playing_) {
+        // Posted, not waited for; nothing wakes for the sound while it is switched off.
+        output_->stop();
+        playing_ = false;
     }
 }
 

@@ -60,6 +60,7 @@ class SoundService : public QObject, public engine::KeySink {
     bool voice_ = false;
     bool output_failed_ = false;
     bool wanted_before_ = false;
+    bool playing_ = false;  // the output asked to play and not failed since
     bool voice_failed_ = false;
     bool reported_ = false;
 };
