@@ -56,9 +56,9 @@ start_recording "$e2e_work/all.raw"
 start_program --sound tones
 begin_part
 xdotool key F1; sleep 0.4
-arm_hydro_race "$board" 7 2
+arm_hydro_race "$board" 7 1
 click_at "$board" 490 264                      # "СТАРТ!"
-sleep 2.3
+sleep 1.3
 xdotool key F1; sleep 0.4
 xdotool key F1; sleep 0.4
 xdotool key --delay 1 F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12; sleep 0.4
@@ -75,9 +75,9 @@ expect_stretch "$heard" 4 0 40 200
 # The voice alone: each counted lap is spoken, a refused key stays silent.
 start_program --sound voice
 begin_part
-arm_hydro_race "$board" 7 2
+arm_hydro_race "$board" 7 1
 click_at "$board" 490 264
-sleep 2.3
+sleep 1.3
 xdotool key F2; sleep 0.1
 xdotool key F2; sleep 2
 xdotool key F12; sleep 0.5                      # boat 12 is not in a race of five
@@ -92,9 +92,9 @@ expect_stretch "$heard" 1 0 400 1300
 start_program
 begin_part
 xdotool key F1; sleep 0.3
-arm_hydro_race "$board" 7 2
+arm_hydro_race "$board" 7 1
 click_at "$board" 490 264
-sleep 2.3
+sleep 1.3
 xdotool key F1; sleep 1.5
 end_part "$e2e_work/off.raw"
 end_program
@@ -130,7 +130,7 @@ PULSE_SERVER="unix:$e2e_work/no-such-server" start_program --sound tones,voice
 wait_window '^ecoboard$' 10 >/dev/null || fail "no message about the missing sound device"
 xdotool key Return
 wait_window_gone '^ecoboard$' || fail "the message did not close"
-arm_hydro_race "$board" 7 2
+arm_hydro_race "$board" 7 1
 click_at "$board" 490 264
 start=$(now_ms)
 for _ in 1 2 3 4 5; do sleep 0.3; xdotool key F1 F3; done
