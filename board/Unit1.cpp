@@ -404,17 +404,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
-    FormKeyPress(event->text());
+    FormKeyPress(event->text(), event->isAutoRepeat());
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::FormKeyPress(const QString& key) {
+void TForm1::FormKeyPress(const QString& key, bool repeated) {
     if (key != QStringLiteral("1")) return;
     // A button ignores "1" and passes it up here; it counts only when the
     // board itself holds the focus.
     const QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && focus != this) return;
-    engine::register_pass(race, 1);
+    if (repeated) {
+        engine::register_pass(race, 1);
+    } else {
+        engine::press_pass(race, 1);
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -121,7 +121,7 @@ class TForm1 : public QWidget {
     void build_controls();
     void FormCreate();
     void FormDestroy();
-    void FormKeyPress(const QString& key);
+    void FormKeyPress(const QString& key, bool repeated);
     void anchor_buttons();
 
     platform::QtDispatcher dispatcher;

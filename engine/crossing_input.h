@@ -8,7 +8,23 @@ namespace engine {
 
 // A reported crossing of racer k, on the UI thread: applies the acceptance
 // rules, stamps it and wakes the lap worker. Allocates and formats nothing.
-void register_pass(RaceData& race, int32_t k);
+// True where the crossing was accepted.
+bool register_pass(RaceData& race, int32_t k);
+
+// Told of each fresh press of a racer's key (not its auto-repeats nor its release), on the UI
+// thread, right after the crossing was judged. It runs on the key path: it must neither block
+// nor allocate.
+class KeySink {
+  public:
+    virtual void key_pressed(int32_t racer, bool accepted) noexcept = 0;
+
+  protected:
+    ~KeySink() = default;
+};
+void bind_key_sink(KeySink* sink);
+
+// register_pass for a fresh press, told to the bound key sink, if any.
+bool press_pass(RaceData& race, int32_t k);
 
 // The keyboard hook procedure: F1..F12 register racers 1..12 of the race
 // bound below. F-keys are consumed (non-zero result); other keys go on.

@@ -15,9 +15,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ecoboard developers <ecoboard@example.org>"
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/ecoboard")
 # The libraries it links come from dpkg-shlibdeps; what it loads or draws with at run time does
-# not show in the executable: the X11 platform plugin and the board's fonts.
+# not show in the executable: the X11 platform plugin, the board's fonts and the voice's data
+# (the synthesiser's Russian dictionary, read when the voice is switched on).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core")
-# "Протокол" opens the file through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core, espeak-ng-data")
+# "Протокол" opens the file through xdg-open; the tones and the voice play through the
+# desktop's sound server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pulseaudio | pipewire-pulse")
 include(CPack)

@@ -7,6 +7,7 @@ program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
   libsqlite3-dev libxlsxwriter-dev  # the race day: its store and its spreadsheet
+  qt6-multimedia-dev libespeak-ng-dev espeak-ng-data  # the tones and the voice
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
@@ -17,6 +18,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick unzip
+  pulseaudio pulseaudio-utils  # a sound server on a null sink for the sound's tests
   desktop-file-utils appstream
   # the Qt-free core built for Windows, its tests run under Wine
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "board/Unit1.h"
+#include "board/app_options.h"
 #include "board/fonts.h"
+#include "board/sound_switches.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"
@@ -82,11 +84,20 @@ void BM_BareHandOff(benchmark::State& state) {
 BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // state.range(0) racers press at once; each one's panel waits for the hand-offs
-// of the racers before it and for the standings passes they cause.
+// of the racers before it and for the standings passes they cause. With state.range(1) the
+// tones and the voice are on (a sound server needed: bench/sound/measure.sh), every key
+// sounding and every lap called.
 void BM_KeyToPanel(benchmark::State& state) {
     const auto pressing = static_cast<int32_t>(state.range(0));
+    const bool sound_on = state.range(1) != 0;
     platform::ManualClock clock(36'000'000);
     TForm1 form;
+    board::AppOptions options;
+    if (sound_on) {
+        options.tones = true;
+        options.voice = true;
+        board::install_sound(form, options);
+    }
     engine::RaceSettings settings;
     settings.racer_count = 12;
     settings.min_lap_ms = 0;  // the clock stands still, so every crossing is accepted
@@ -107,7 +118,7 @@ void BM_KeyToPanel(benchmark::State& state) {
     for (auto _ : state) {
         shown = 0;
         const Clock::time_point pressed = Clock::now();
-        for (int32_t k = 1; k <= pressing; ++k) engine::register_pass(form.race, k);
+        for (int32_t k = 1; k <= pressing; ++k) engine::press_pass(form.race, k);
         wait_for_events_until([&] { return shown == pressing; });
         double slowest = 0;
         for (int32_t k = 1; k <= pressing; ++k) {
@@ -126,7 +137,11 @@ void BM_KeyToPanel(benchmark::State& state) {
     form.shutdown_workers();
     report_percentiles(state, samples);
 }
-BENCHMARK(BM_KeyToPanel)->Arg(1)->Arg(12)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToPanel)
+    ->ArgsProduct({{1, 12}, {0, 1}})
+    ->ArgNames({"racers", "sound"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

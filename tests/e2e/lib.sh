@@ -130,3 +130,66 @@ faketime_lib() {
   [ -n "$lib" ] || fail "libfaketime not found (Debian package faketime)"
   echo "$lib"
 }
+
+# Starts a PulseAudio server of the test's own under folder $1 with one null sink, "rec", of
+# signed 16-bit mono at 22050 Hz (the program's own format, so nothing is resampled), and
+# exports PULSE_SERVER for the programs started after it. Clients never start a server of
+# their own. Returns 77 where PulseAudio or parec is not installed.
+start_pulse() {
+  local dir=$1
+  command -v pulseaudio >/dev/null && command -v parec >/dev/null && command -v pactl >/dev/null || return 77
+  mkdir -p "$dir/run" "$dir/home"
+  chmod 700 "$dir/run"
+  echo "autospawn = no" >"$dir/client.conf"
+  export PULSE_CLIENTCONFIG="$dir/client.conf"
+  HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --disable-shm=yes --use-pid-file=no --log-target=stderr \
+    -L "module-null-sink sink_name=rec format=s16le rate=22050 channels=1" \
+    -L "module-native-protocol-unix socket=$dir/pulse.sock auth-anonymous=1" \
+    2>"$dir/pulse.log" &
+  e2e_pids+=($!)
+  export PULSE_SERVER="unix:$dir/pulse.sock"
+  local ready=""
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && { ready=1; break; }
+    sleep 0.05
+  done
+  [ -n "$ready" ] || fail "PulseAudio did not start: $(tail -n 3 "$dir/pulse.log")"
+  # A new null sink plays nothing for its first seconds; the first recorded samples say it
+  # has begun.
+  local first
+  first=$(timeout 10 parec -d rec.monitor --raw --format=s16le --rate=22050 --channels=1 \
+    --latency-msec=10 2>/dev/null | head -c 441 | wc -c || true)
+  [ "$first" -gt 0 ] || fail "the null sink plays nothing"
+}
+
+# Records what the null sink plays into file $1 until stop_recording; begin_part and end_part
+# cut out what was played between them.
+start_recording() {
+  parec -d rec.monitor --raw --format=s16le --rate=22050 --channels=1 --latency-msec=10 >"$1" &
+  recording_pid=$!
+  recording_file=$1
+  e2e_pids+=($recording_pid)
+  # The monitor's first samples take a while to come; what is played before is not recorded.
+  for _ in $(seq 100); do
+    [ "$(stat -c %s "$1")" -gt 0 ] && return 0
+    sleep 0.05
+  done
+  fail "parec records nothing"
+}
+begin_part() {
+  sleep 0.2
+  part_from=$(stat -c %s "$recording_file")
+}
+# Writes what was recorded since begin_part into file $1.
+end_part() {
+  sleep 0.3
+  local to
+  to=$(stat -c %s "$recording_file")
+  tail -c +$((part_from + 1)) "$recording_file" | head -c $((to - part_from)) >"$1"
+}
+stop_recording() {
+  sleep 0.3
+  kill "$recording_pid" 2>/dev/null || true
+  wait "$recording_pid" 2>/dev/null || true
+}

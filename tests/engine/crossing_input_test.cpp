@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine_fixture.h"
 #include "platform/core/key_codes.h"
 
@@ -53,7 +55,7 @@ TEST_P(RegisterPass, AcceptsOrRejects) {
     const int32_t slot = c.k >= 1 && c.k <= racer_slots ? c.k : 1;
     const TRacer before = record(slot);
 
-    register_pass(race, c.k);
+    EXPECT_EQ(register_pass(race, c.k), c.accepted);
 
     const TRacer after = record(slot);
     if (!c.accepted) {
@@ -181,6 +183,54 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"release_counts_too", 0x74, platform::KF_RELEASE, 1, 5},
                       KeyCase{"repeat_counts_too", 0x75, platform::KF_REPEAT, 1, 6}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a key sink (the tones) is told: each fresh press with its verdict, never an auto-repeat
+// or a release, which are judged all the same.
+class KeySinkTold : public RaceTest, public KeySink {
+  protected:
+    struct Told {
+        int32_t racer;
+        bool accepted;
+        bool operator==(const Told&) const = default;
+    };
+    void SetUp() override {
+        arm(12, 5'000);
+        start_at(ten_oclock);
+        clock.advance(1'000);  // too soon after the start for any lap
+        bind_keyboard_race(&race);
+        bind_key_sink(this);
+    }
+    void TearDown() override {
+        bind_key_sink(nullptr);
+        bind_keyboard_race(nullptr);
+    }
+    void key_pressed(int32_t racer, bool accepted) noexcept override {
+        told.push_back({racer, accepted});
+    }
+    std::vector<Told> told;
+};
+
+TEST_F(KeySinkTold, FreshPressesOnlyWithTheirVerdict) {
+    keyboard_hook(platform::HC_ACTION, 0x70, 1);  // F1, too soon
+    clock.advance(10'000);
+    keyboard_hook(platform::HC_ACTION, 0x70, 1 | platform::KF_REPEAT);  // held: a lap, untold
+    keyboard_hook(platform::HC_ACTION, 0x71, 1 | platform::KF_RELEASE | platform::KF_REPEAT);
+    keyboard_hook(platform::HC_ACTION, 0x7B, 1);  // F12: a lap
+    keyboard_hook(platform::HC_ACTION, 0x41, 1);  // not a racer's key
+    EXPECT_EQ(told, (std::vector<Told>{{1, false}, {12, true}}));
+    EXPECT_TRUE(record(1).pending) << "a repeat is judged as ever";
+    EXPECT_TRUE(record(2).pending) << "and so is a release";
+}
+
+TEST_F(KeySinkTold, PressPassTellsTheVerdictAndUnboundTellsNoOne) {
+    EXPECT_FALSE(press_pass(race, 2));
+    clock.advance(10'000);
+    EXPECT_TRUE(press_pass(race, 2));
+    EXPECT_FALSE(press_pass(race, 13));  // no racer 13 in a race of 12
+    bind_key_sink(nullptr);
+    EXPECT_TRUE(press_pass(race, 3));
+    EXPECT_EQ(told, (std::vector<Told>{{2, false}, {2, true}, {13, false}}));
+}
 
 TEST(KeyboardHookUnbound, FunctionKeysAreConsumedEvenWithoutARace) {
     bind_keyboard_race(nullptr);

@@ -34,9 +34,12 @@ debs=("$e2e_work"/package/*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || fail "cpack made no .deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins fonts-liberation; do
+for p in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins fonts-liberation libqt6multimedia6 \
+  libespeak-ng1 espeak-ng-data; do
   grep -qw "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
+grep -q "pulseaudio | pipewire-pulse" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "Recommends lacks the sound server"
 
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/ecoboard usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
