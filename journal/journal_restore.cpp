@@ -55,6 +55,7 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
     {
         std::lock_guard lock(race.racers_lock);
         race.racers = image.racers;
+        race.corrections = image.corrections;
         for (int32_t k = 1; k <= engine::racer_slots; ++k) {
             engine::TRacer& racer = race.racers[k];
             racer.uncounted = false;
