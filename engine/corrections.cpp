@@ -345,8 +345,11 @@ CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& histor
             if (r.closed && later(c.moment_ms, r.last_pass_ms, start)) {
                 return refused(R::after_closing);
             }
+            // Another racer's crossing may still wait for the lap worker.
             for (int32_t j = 1; j <= n; ++j) {
-                if (crossing_number(racers[j], c.moment_ms) != 0) {
+                const TRacer& other = racers[j];
+                if (crossing_number(other, c.moment_ms) != 0 ||
+                    (other.uncounted && other.last_pass_ms == c.moment_ms)) {
                     return refused(R::same_moment, j);
                 }
             }
