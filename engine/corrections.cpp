@@ -83,6 +83,19 @@ void insert_crossing(TRacer& r, int32_t pass_ms, int32_t race_start_ms) {
     recompute_best_lap(r);
 }
 
+// Whether the racer crossed within the same hundredth of race time, the finest
+// the sheet shows and takes: two crossings there could not be told apart. Another
+// racer's crossing may still wait for the lap worker.
+bool crosses_in_hundredth(const TRacer& r, int32_t after_start_ms, int32_t race_start_ms) {
+    const auto same = [&](int32_t pass_ms) {
+        return platform::ms_since(race_start_ms, pass_ms) / 10 == after_start_ms / 10;
+    };
+    for (int32_t n = 1; n <= r.laps; ++n) {
+        if (same(r.pass_ms[n])) return true;
+    }
+    return r.uncounted && same(r.last_pass_ms);
+}
+
 bool in_range(int32_t k, int32_t racer_count) {
     return k >= 1 && k <= racer_count;
 }
@@ -345,13 +358,8 @@ CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& histor
             if (r.closed && later(c.moment_ms, r.last_pass_ms, start)) {
                 return refused(R::after_closing);
             }
-            // Another racer's crossing may still wait for the lap worker.
             for (int32_t j = 1; j <= n; ++j) {
-                const TRacer& other = racers[j];
-                if (crossing_number(other, c.moment_ms) != 0 ||
-                    (other.uncounted && other.last_pass_ms == c.moment_ms)) {
-                    return refused(R::same_moment, j);
-                }
+                if (crosses_in_hundredth(racers[j], at, start)) return refused(R::same_moment, j);
             }
             step.crossing.held = true;
             step.crossing.pass_ms = c.moment_ms;

@@ -45,7 +45,7 @@ enum class CorrectionResult : uint8_t {
     after_closing,      // later than the racer's closing crossing
     before_start,       // not after the race start
     after_now,          // later than the race clock now
-    same_moment,        // a racer already crossed at that moment (`other_racer`)
+    same_moment,        // a racer crossed within that hundredth of a second (`other_racer`)
     nothing_to_undo,
     nothing_to_redo,
     records_refuse,  // an undo or redo the records no longer allow (`other_racer` would refuse)

@@ -399,6 +399,24 @@ TEST_F(LapCorrectionInARace, AddIsJudgedByTheRaceClockNow) {
     EXPECT_EQ(record(1).prev_pass_ms, at(25)) << "the minimum lap counts from it";
 }
 
+TEST_F(LapCorrectionInARace, AddWithinTheHundredthOfACrossingRefused) {
+    cross(1, 10);
+    clock.set(at(12) + 5);
+    register_pass(race, 2);  // waiting for the lap worker
+    clock.set(at(20));
+    Correction c;
+    c.kind = CorrectionKind::add_at;
+    c.racer = 3;
+    for (const int32_t moment : {at(10) + 9, at(12), at(12) + 9}) {
+        c.moment_ms = moment;
+        const CorrectionReport report = try_correction(race, c);
+        EXPECT_EQ(report.result, R::same_moment) << moment - start;
+        EXPECT_EQ(report.other_racer, moment < at(12) ? 1 : 2) << moment - start;
+    }
+    c.moment_ms = at(12) + 10;
+    EXPECT_TRUE(apply_correction(race, c)) << "the next hundredth is another moment";
+}
+
 TEST_F(LapCorrectionInARace, UndoAndRedoFollowOptionsAndEndWithTheConfirmation) {
     cross(1, 10);
     cross(2, 11);

@@ -307,8 +307,11 @@ ListOutcome list_correct(RacerLists& lists, ListHistory& h, const engine::Correc
             if (list.closed && at > last_after_start(list)) {
                 return refuse(CorrectionResult::after_closing);
             }
+            // Two crossings within a hundredth of a second could not be told apart.
             for (int32_t j = 1; j <= f.racer_count; ++j) {
-                if (has(lists[j], at)) return refuse(CorrectionResult::same_moment, j);
+                for (const int32_t x : lists[j].after_start) {
+                    if (x / 10 == at / 10) return refuse(CorrectionResult::same_moment, j);
+                }
             }
             step.after_start = at;
             step.closing = f.stopped && !list.closed && at > last_after_start(list) &&
