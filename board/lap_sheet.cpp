@@ -106,7 +106,7 @@ void LapSheet::refresh() {
         state == engine::RaceState::race_finished_confirmed) {
         facts.stop_ms = race.stop_moment_ms.load();
     }
-    facts.interruptions = sheets_.interruptions();
+    facts.interruptions = race.interruptions;
     const bool in_race =
         state != engine::RaceState::race_aborted && state != engine::RaceState::preparation_aborted;
     if (!in_race) record = engine::TRacer{};

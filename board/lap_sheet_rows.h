@@ -10,13 +10,7 @@
 
 namespace board {
 
-// A stretch of race time the program was down for: a restored race's
-// crossings in it were never counted.
-struct Interruption {
-    int32_t from_ms = 0;  // after the start
-    int32_t to_ms = 0;
-    bool operator==(const Interruption&) const = default;
-};
+using engine::Interruption;
 
 // One line of a racer's lap sheet.
 struct SheetRow {

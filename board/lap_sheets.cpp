@@ -46,13 +46,6 @@ LapSheets::LapSheets(TForm1& board) : QObject(&board), board_(board) {
             case RaceEventKind::places_shown:
             case RaceEventKind::clock_shown:
                 break;
-            case RaceEventKind::armed:
-            case RaceEventKind::restarted:
-            case RaceEventKind::cancelled:
-                // A new race or none: the interruptions were the restored race's.
-                interruptions_.clear();
-                follow(0);
-                break;
             default:
                 follow(0);
                 break;
@@ -111,11 +104,6 @@ bool LapSheets::redo() {
     engine::Correction c;
     c.kind = engine::CorrectionKind::redo;
     return make_correction(board_, c, [](const QString& text) { platform::show_message(text); });
-}
-
-void LapSheets::set_interruptions(std::vector<Interruption> gaps) {
-    interruptions_ = std::move(gaps);
-    follow(0);
 }
 
 void LapSheets::follow(int32_t racer) {

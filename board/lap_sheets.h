@@ -37,10 +37,6 @@ class LapSheets : public QObject {
     bool undo();
     bool redo();
 
-    // A restored race's interruptions, in race time, for the sheets.
-    const std::vector<Interruption>& interruptions() const { return interruptions_; }
-    void set_interruptions(std::vector<Interruption> gaps);
-
     QAction* sheet_action = nullptr;  // "Круги гонщика N…"
     QAction* add_action = nullptr;    // "Добавить пропущенный круг…"
     QAction* undo_action = nullptr;   // "Отменить исправление"
@@ -52,7 +48,6 @@ class LapSheets : public QObject {
 
     TForm1& board_;
     std::array<QPointer<LapSheet>, engine::keyed_racers + 1> sheets_{};
-    std::vector<Interruption> interruptions_;
 };
 
 // Puts the lap sheets on the board (once, from install_additions).

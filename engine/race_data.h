@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/correction_history.h"
 #include "engine/race_events.h"
@@ -16,6 +17,15 @@ namespace engine {
 constexpr int32_t max_laps = 120;
 constexpr int32_t racer_slots = 15;   // records and panels 1..15
 constexpr int32_t keyed_racers = 12;  // F1..F12
+
+// A stretch of race time, in ms after the start, that the program was down
+// for: a restored race's crossings in it were never counted.
+struct Interruption {
+    int32_t from_ms = 0;
+    int32_t to_ms = 0;
+
+    bool operator==(const Interruption&) const = default;
+};
 
 // One racer's record. The lap arrays are indexed from 1; entry 0 stays 0.
 struct TRacer {
@@ -71,6 +81,8 @@ struct RaceData {
     std::atomic<uint32_t> records_generation{0};
     // The race's corrections for undo and redo (under racers_lock).
     CorrectionHistory corrections;
+    // A restored race's interruptions (UI thread; cleared with the records).
+    std::vector<Interruption> interruptions;
 
     std::atomic<int32_t> racer_count{0};
     std::atomic<int32_t> min_lap_ms{0};

@@ -113,7 +113,15 @@ class Replayer {
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
-                shift_moments(image, r.shift_ms);
+                if (p != Phase::armed && image.has_anchor) {
+                    engine::Interruption gap;
+                    gap.from_ms = platform::ms_since(image.start_ms, image.anchor_ms);
+                    shift_moments(image, r.shift_ms);
+                    gap.to_ms = platform::ms_since(image.start_ms, r.moment_ms);
+                    image.interruptions.push_back(gap);
+                } else {
+                    shift_moments(image, r.shift_ms);
+                }
                 break;
         }
         if (has_moment) anchor(r);
@@ -124,6 +132,7 @@ class Replayer {
         // As the scoreboard's reset and start do it.
         image.racers.fill(TRacer{});
         image.corrections.clear();
+        image.interruptions.clear();
         for (int32_t k = 1; k <= image.settings.racer_count; ++k) {
             image.racers[k].closed = false;
             image.racers[k].prev_pass_ms = moment;
