@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,6 +62,17 @@ LapSheet::LapSheet(TForm1& board, LapSheets& sheets, int32_t racer)
     connect(time_edit, &QLineEdit::returnPressed, this, [this] { add_typed(); });
     connect(undo_button, &QPushButton::clicked, this, [this] { undo(); });
     connect(redo_button, &QPushButton::clicked, this, [this] { redo(); });
+    // The keyboard's way: Delete removes the selected crossing, the sheet undoes
+    // and redoes as the board does, and Escape closes it.
+    auto* delete_key = new QShortcut(QKeySequence::Delete, table);
+    delete_key->setContext(Qt::WidgetShortcut);
+    connect(delete_key, &QShortcut::activated, this, [this] { remove_selected(); });
+    auto* undo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    auto* redo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+    connect(undo_key, &QShortcut::activated, this, [this] { undo(); });
+    connect(redo_key, &QShortcut::activated, this, [this] { redo(); });
+    auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close_key, &QShortcut::activated, this, [this] { close(); });
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
         const bool any = selected_lap() > 0;
         remove_button->setEnabled(any);
@@ -85,6 +97,7 @@ LapSheet::LapSheet(TForm1& board, LapSheets& sheets, int32_t racer)
     layout->addLayout(history_row);
     layout->addWidget(status);
     resize(520, 560);
+    table->setFocus();
     refresh();
 }
 
