@@ -14,14 +14,13 @@
 
 #include "board/Unit1.h"
 #include "board/correction_flow.h"
-#include "board/lap_sheets.h"
 #include "board/race_time_text.h"
 #include "engine/corrections.h"
 
 namespace board {
 
-LapSheet::LapSheet(TForm1& board, LapSheets& sheets, int32_t racer)
-    : QWidget(&board, Qt::Window), board_(board), sheets_(sheets), racer_(racer) {
+LapSheet::LapSheet(TForm1& board, int32_t racer)
+    : QWidget(&board, Qt::Window), board_(board), racer_(racer) {
     setObjectName(QStringLiteral("LapSheet%1").arg(racer));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Круги гонщика %1").arg(racer));

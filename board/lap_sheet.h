@@ -17,15 +17,13 @@ class TForm1;
 
 namespace board {
 
-class LapSheets;
-
 // One racer's lap sheet: every counted crossing in order, with what the
 // official can do to any of them. Modeless, so the F-keys and the board go
 // on; it follows the race as the board shows it.
 class LapSheet : public QWidget {
     Q_OBJECT
   public:
-    LapSheet(TForm1& board, LapSheets& sheets, int32_t racer);
+    LapSheet(TForm1& board, int32_t racer);
 
     int32_t racer() const { return racer_; }
     // Reads the records again and shows them.
@@ -58,7 +56,6 @@ class LapSheet : public QWidget {
     int32_t selected_lap() const;
 
     TForm1& board_;
-    LapSheets& sheets_;
     int32_t racer_;
     QMenu* move_menu_ = nullptr;
     std::array<QAction*, engine::keyed_racers + 1> move_actions_{};

@@ -70,7 +70,7 @@ LapSheet* LapSheets::open(int32_t k) {
     if (!engine::correction_options(board_.race, k).open) return nullptr;
     LapSheet* sheet = sheets_[k];
     if (sheet == nullptr) {
-        sheet = new LapSheet(board_, *this, k);
+        sheet = new LapSheet(board_, k);
         sheets_[k] = sheet;
         sheet->show();
     } else {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -15,6 +16,8 @@
 
 #include "board/Unit1.h"
 #include "board/fonts.h"
+#include "board/lap_sheet.h"
+#include "board/lap_sheets.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"
@@ -83,8 +86,10 @@ BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // state.range(0) racers press at once; each one's panel waits for the hand-offs
 // of the racers before it and for the standings passes they cause.
+// state.range(1) lap sheets open (racers 1, 2, 3), following the race as it goes.
 void BM_KeyToPanel(benchmark::State& state) {
     const auto pressing = static_cast<int32_t>(state.range(0));
+    const auto sheets_open = static_cast<int32_t>(state.range(1));
     platform::ManualClock clock(36'000'000);
     TForm1 form;
     engine::RaceSettings settings;
@@ -94,6 +99,8 @@ void BM_KeyToPanel(benchmark::State& state) {
     engine::arm_race(form.race, settings);
     form.ResetForm();
     form.start_race();
+    board::LapSheets* sheets = board::install_lap_sheets(form);
+    for (int32_t k = 1; k <= sheets_open; ++k) sheets->open(k);
 
     std::array<Clock::time_point, engine::keyed_racers + 1> shown_at{};
     int shown = 0;
@@ -126,7 +133,46 @@ void BM_KeyToPanel(benchmark::State& state) {
     form.shutdown_workers();
     report_percentiles(state, samples);
 }
-BENCHMARK(BM_KeyToPanel)->Arg(1)->Arg(12)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToPanel)
+    ->Args({1, 0})
+    ->Args({12, 0})
+    ->Args({1, 3})
+    ->Args({12, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Opening a lap sheet of 120 laps: the window built, its rows made from the
+// record and shown.
+void BM_OpenLapSheet120Laps(benchmark::State& state) {
+    platform::ManualClock clock(36'000'000);
+    TForm1 form;
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+    {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        for (int32_t n = 1; n <= engine::max_laps; ++n) {
+            r.last_pass_ms = form.race.race_start_ms.load() + n * 20'000;
+            r.uncounted = true;
+            engine::count_lap(r);
+        }
+    }
+    board::LapSheets sheets(form);
+    for (auto _ : state) {
+        board::LapSheet* sheet = sheets.open(1);
+        benchmark::DoNotOptimize(sheet->table->rowCount());
+        QCoreApplication::processEvents();
+        sheet->close();  // deleted on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    form.shutdown_workers();
+}
+BENCHMARK(BM_OpenLapSheet120Laps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
