@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +19,14 @@
 #include "engine/corrections.h"
 
 namespace board {
+namespace {
+
+// A sheet follows the race at the pace of an eye, not of the keys: one
+// refresh (its rows made and painted) for every crossing that comes meanwhile,
+// out of the way of the keys and the panels.
+constexpr int follow_delay_ms = 50;
+
+}  // namespace
 
 LapSheet::LapSheet(TForm1& board, int32_t racer)
     : QWidget(&board, Qt::Window), board_(board), racer_(racer) {
@@ -95,6 +104,11 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
     layout->addLayout(add_row);
     layout->addLayout(history_row);
     layout->addWidget(status);
+    refresh_timer_ = new QTimer(this);
+    refresh_timer_->setSingleShot(true);
+    refresh_timer_->setInterval(follow_delay_ms);
+    connect(refresh_timer_, &QTimer::timeout, this, [this] { refresh(); });
+
     resize(520, 560);
     table->setFocus();
     refresh();
@@ -126,11 +140,14 @@ void LapSheet::refresh() {
     seen_last_pass_ms_ = engine::last_crossing_ms(record, facts.race_start_ms);
 
     const int32_t keep = selected_lap();
+    // Only the rows that changed: a new lap touches its own row and perhaps the best mark.
     if (rows != rows_) {
-        rows_ = std::move(rows);
-        table->setRowCount(static_cast<int>(rows_.size()));
-        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-            const SheetRow& row = rows_[static_cast<std::size_t>(i)];
+        const int count = static_cast<int>(rows.size());
+        const int before = static_cast<int>(rows_.size());
+        table->setRowCount(count);
+        for (int i = 0; i < count; ++i) {
+            const SheetRow& row = rows[static_cast<std::size_t>(i)];
+            if (i < before && row == rows_[static_cast<std::size_t>(i)]) continue;
             const QString cells[] = {QString::number(row.lap), row.race_time, row.lap_time,
                                      row.marks};
             for (int c = 0; c < 4; ++c) {
@@ -142,7 +159,8 @@ void LapSheet::refresh() {
                 item->setText(cells[c]);
             }
         }
-        if (keep > 0 && keep <= static_cast<int32_t>(rows_.size())) table->selectRow(keep - 1);
+        rows_ = std::move(rows);
+        if (keep > 0 && keep <= count) table->selectRow(keep - 1);
     }
     const QString gaps = interruption_text(facts.interruptions);
     interruption->setText(gaps);
@@ -160,6 +178,11 @@ void LapSheet::refresh() {
     for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
         move_actions_[j]->setVisible(j <= racer_count && j != racer_);
     }
+}
+
+void LapSheet::refresh_soon() {
+    // Not restarted by the next event, so a stream of keys still gets its refresh in time.
+    if (!refresh_timer_->isActive()) refresh_timer_->start();
 }
 
 int32_t LapSheet::selected_lap() const {

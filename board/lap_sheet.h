@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class TForm1;
 
 namespace board {
@@ -28,6 +29,9 @@ class LapSheet : public QWidget {
     int32_t racer() const { return racer_; }
     // Reads the records again and shows them.
     void refresh();
+    // The same a moment later: many events, one refresh, and none inside the
+    // lap worker's hand-off to the board.
+    void refresh_soon();
 
     // What the buttons do, for the buttons and the tests: the selected
     // crossing, or the time typed.
@@ -61,6 +65,7 @@ class LapSheet : public QWidget {
     std::array<QAction*, engine::keyed_racers + 1> move_actions_{};
     std::vector<SheetRow> rows_;
     int32_t seen_last_pass_ms_ = 0;  // the racer's last crossing as shown
+    QTimer* refresh_timer_ = nullptr;
 };
 
 }  // namespace board

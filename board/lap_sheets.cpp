@@ -108,7 +108,7 @@ bool LapSheets::redo() {
 
 void LapSheets::follow(int32_t racer) {
     for (LapSheet* sheet : open_sheets()) {
-        if (racer == 0 || sheet->racer() == racer) sheet->refresh();
+        if (racer == 0 || sheet->racer() == racer) sheet->refresh_soon();
     }
 }
 

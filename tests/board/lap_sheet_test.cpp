@@ -98,7 +98,7 @@ TEST_F(LapSheetTest, SheetListsTheCrossingsAndFollowsTheRaceLive) {
               (std::vector<QString>{QStringLiteral("00:10,00"), QStringLiteral("00:02,50")}));
     EXPECT_EQ(column(sheet, 3), (std::vector<QString>{QString(), QStringLiteral("лучший")}));
     cross(1, 30'000);  // the F-key goes on while the sheet is open
-    EXPECT_EQ(sheet->table->rowCount(), 3);
+    EXPECT_TRUE(pump_until([&] { return sheet->table->rowCount() == 3; }));
     LapSheet* other = sheets->open(2);
     EXPECT_NE(other, sheet);
     EXPECT_EQ(sheets->open_sheets().size(), 2u);
@@ -180,7 +180,8 @@ TEST_F(LapSheetTest, WrongMoveUndoneAndRedoneOnTheBoardKeys) {
     EXPECT_EQ(racer(3).laps, 1) << "Ctrl+Shift+Z makes it again";
     QTest::keyClick(form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     pump_for(5);
-    // The right move, now through the sheet's own menu of racers.
+    // The right move, now through the sheet's own menu of racers, once it shows the undo.
+    ASSERT_TRUE(pump_until([&] { return sheet->table->rowCount() == 2; }));
     sheet->table->selectRow(1);
     sheet->move_selected_to(2);
     EXPECT_EQ(crossings_s(2), (std::vector<int32_t>{1'200, 2'200}));
@@ -221,8 +222,8 @@ TEST_F(LapSheetTest, CrossingWhileTheSheetIsLookedAtIsNeverTheOneCorrected) {
         << sheet->status->text().toStdString();
     pump_until([this] { return !racer(1).pending; });
     EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1'000, 2'000, 3'000}));
-    pump_for(5);
-    EXPECT_EQ(sheet->table->rowCount(), 3) << "the sheet shows it now";
+    EXPECT_TRUE(pump_until([&] { return sheet->table->rowCount() == 3; }))
+        << "the sheet shows it now";
 }
 
 TEST_F(LapSheetTest, ConfirmationEndsTheCorrections) {
@@ -232,8 +233,7 @@ TEST_F(LapSheetTest, ConfirmationEndsTheCorrections) {
     EXPECT_TRUE(sheet->add_button->isEnabled());
     time_up();
     form->Button2->click();  // confirm
-    pump_for(5);
-    EXPECT_FALSE(sheet->add_button->isEnabled());
+    EXPECT_TRUE(pump_until([&] { return !sheet->add_button->isEnabled(); }));
     EXPECT_FALSE(sheet->remove_button->isEnabled());
     EXPECT_FALSE(sheet->undo_button->isEnabled());
     EXPECT_EQ(sheet->table->rowCount(), 1) << "the laps stay to be read";
