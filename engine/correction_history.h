@@ -44,9 +44,17 @@ struct CorrectionHistory {
         steps.clear();
         done = 0;
     }
+    // How far back an undo reaches at least: far beyond a race's corrections.
+    // Twice as many are kept at most, a bound on what a preview copies; the
+    // oldest half goes at once, so a correction seldom moves the others.
+    static constexpr std::size_t kept_steps = 256;
+
     // A new correction: whatever was taken back can no longer be made again.
     void record(const CorrectionStep& step) {
         steps.resize(done);
+        if (steps.size() >= 2 * kept_steps) {
+            steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(kept_steps));
+        }
         steps.push_back(step);
         done = steps.size();
     }

@@ -456,6 +456,25 @@ TEST_F(LapCorrectionInARace, UndoCountsTheWaitingCrossingOfItsRacerFirst) {
     EXPECT_EQ(r.pass_ms[3], at(30));
 }
 
+TEST(CorrectionHistory, KeepsTheNewestStepsOnly) {
+    CorrectionHistory h;
+    const auto kept = static_cast<int32_t>(CorrectionHistory::kept_steps);
+    const auto step = [](int32_t i) {
+        return CorrectionStep{CorrectionKind::add_at, 1, 0, {true, i, false, 0}};
+    };
+    for (int32_t i = 1; i <= 2 * kept; ++i) h.record(step(i));
+    EXPECT_EQ(h.steps.size(), 2u * CorrectionHistory::kept_steps) << "nothing forgotten yet";
+    h.record(step(2 * kept + 1));
+    ASSERT_EQ(h.steps.size(), CorrectionHistory::kept_steps + 1);
+    EXPECT_EQ(h.done, h.steps.size());
+    EXPECT_EQ(h.steps.front().crossing.pass_ms, kept + 1) << "the oldest half forgotten";
+    EXPECT_EQ(h.steps.back().crossing.pass_ms, 2 * kept + 1);
+    h.done -= 2;  // two undone
+    h.record(step(7));
+    EXPECT_EQ(h.steps.size(), CorrectionHistory::kept_steps) << "the undone ones are gone";
+    EXPECT_FALSE(h.can_redo());
+}
+
 TEST_F(LapCorrectionInARace, RestartForgetsTheCorrections) {
     cross(1, 10);
     ASSERT_TRUE(apply_correction(race, {CorrectionKind::remove_last, 1, 0, std::nullopt}));

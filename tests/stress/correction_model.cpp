@@ -325,6 +325,9 @@ ListOutcome list_correct(RacerLists& lists, ListHistory& h, const engine::Correc
             break;
     }
     h.steps.resize(h.done);
+    // At most twice the kept steps, the oldest half forgotten at once.
+    constexpr std::size_t kept = engine::CorrectionHistory::kept_steps;
+    if (h.steps.size() >= 2 * kept) h.steps.erase(h.steps.begin(), h.steps.begin() + kept);
     h.steps.push_back(step);
     h.done = h.steps.size();
     out.result = CorrectionResult::applied;
