@@ -24,7 +24,7 @@ namespace {
 // A sheet follows the race at the pace of an eye, not of the keys: one
 // refresh (its rows made and painted) for every crossing that comes meanwhile,
 // out of the way of the keys and the panels.
-constexpr int follow_delay_ms = 50;
+constexpr int follow_delay_ms = 200;
 
 }  // namespace
 

@@ -174,6 +174,46 @@ void BM_OpenLapSheet120Laps(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLapSheet120Laps)->Unit(benchmark::kMillisecond);
 
+// What an open sheet costs as the race goes: one refresh of a 120-lap sheet
+// whose last lap changed (its rows made, one row set), then painted.
+void BM_RefreshLapSheet120Laps(benchmark::State& state) {
+    platform::ManualClock clock(36'000'000);
+    TForm1 form;
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+    const auto set_last = [&form](int32_t extra_ms) {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        r.pass_ms[r.laps] = form.race.race_start_ms.load() + r.laps * 20'000 + extra_ms;
+        r.lap_ms[r.laps] = 20'000 + extra_ms;
+    };
+    {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        for (int32_t n = 1; n <= engine::max_laps; ++n) {
+            r.last_pass_ms = form.race.race_start_ms.load() + n * 20'000;
+            r.uncounted = true;
+            engine::count_lap(r);
+        }
+    }
+    board::LapSheets sheets(form);
+    board::LapSheet* sheet = sheets.open(1);
+    QCoreApplication::processEvents();
+    int32_t extra = 0;
+    for (auto _ : state) {
+        set_last(++extra % 2);
+        sheet->refresh();
+        sheet->repaint();
+    }
+    form.shutdown_workers();
+}
+BENCHMARK(BM_RefreshLapSheet120Laps)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
