@@ -240,6 +240,24 @@ TEST_F(LapSheetTest, ConfirmationEndsTheCorrections) {
     EXPECT_EQ(sheets->open(2), nullptr) << "no new sheet once the race is confirmed";
 }
 
+TEST_F(LapSheetTest, InterruptionOfARestoredRaceShownAboveTheLaps) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(1, 40'000);
+    // As the restore leaves it: the program was down from 15 s to 32 s of race time.
+    form->race.interruptions = {{15'000, 32'000}};
+    LapSheet* sheet = sheets->open(1);
+    EXPECT_FALSE(sheet->interruption->isHidden());
+    EXPECT_EQ(sheet->interruption->text(),
+              QStringLiteral("Перерыв в работе программы: 00:15,00 – 00:32,00"));
+    EXPECT_EQ(column(sheet, 3)[1], QStringLiteral("через перерыв"));
+    // A new race has none.
+    form->Button2->click();  // stop
+    form->Button3->click();  // cancel
+    EXPECT_TRUE(form->race.interruptions.empty());
+    EXPECT_TRUE(pump_until([&] { return sheet->interruption->isHidden(); }));
+}
+
 TEST_F(LapSheetTest, ProtocolHoldsTheSheetsCorrections) {
     drive_to(Situation::running);
     cross(1, 10'000);
