@@ -83,10 +83,159 @@ void insert_crossing(TRacer& r, int32_t pass_ms, int32_t race_start_ms) {
     recompute_best_lap(r);
 }
 
+// Whether the racer crossed within the same hundredth of race time, the finest
+// the sheet shows and takes: two crossings there could not be told apart. Another
+// racer's crossing may still wait for the lap worker.
+bool crosses_in_hundredth(const TRacer& r, int32_t after_start_ms, int32_t race_start_ms) {
+    const auto same = [&](int32_t pass_ms) {
+        return platform::ms_since(race_start_ms, pass_ms) / 10 == after_start_ms / 10;
+    };
+    for (int32_t n = 1; n <= r.laps; ++n) {
+        if (same(r.pass_ms[n])) return true;
+    }
+    return r.uncounted && same(r.last_pass_ms);
+}
+
+bool in_range(int32_t k, int32_t racer_count) {
+    return k >= 1 && k <= racer_count;
+}
+
+// The crossing taken away from its racer by an undo or a redo; taken as the
+// removal of the last crossing does, so it can be put back through the menu,
+// where it is the racer's last one.
+void take_back(TRacer& r, int32_t n, int32_t race_start_ms) {
+    if (n == r.laps) {
+        r.removed = take_last(r, race_start_ms);
+    } else {
+        take_crossing(r, n, race_start_ms);
+    }
+}
+
+// The correction a step makes (forward) or takes back, on the records; what
+// refuses it, when something does.
+CorrectionResult replay_step(RacerRecords& racers, const CorrectionStep& s, bool forward,
+                             int32_t race_start_ms, int32_t& refusing) {
+    TRacer& a = racers[s.racer];
+    const RemovedCrossing& c = s.crossing;
+    const auto put = [&](TRacer& r, int32_t k) {
+        if (!can_receive(r, c.pass_ms, race_start_ms)) {
+            refusing = k;
+            return false;
+        }
+        put_crossing(r, c, race_start_ms);
+        return true;
+    };
+    const auto find = [&](const TRacer& r, int32_t k) {
+        const int32_t n = crossing_number(r, c.pass_ms);
+        if (n == 0) refusing = k;
+        return n;
+    };
+    switch (s.kind) {
+        case CorrectionKind::remove_last:
+        case CorrectionKind::remove_at:
+        case CorrectionKind::restore_removed:
+        case CorrectionKind::add_at: {
+            const bool removal =
+                s.kind == CorrectionKind::remove_last || s.kind == CorrectionKind::remove_at;
+            if (removal != forward) {
+                if (!put(a, s.racer)) return CorrectionResult::records_refuse;
+                return CorrectionResult::applied;
+            }
+            const int32_t n = find(a, s.racer);
+            if (n == 0) return CorrectionResult::records_refuse;
+            // Only the menu's own operations keep what they took for "Вернуть".
+            if (s.kind == CorrectionKind::remove_last ||
+                s.kind == CorrectionKind::restore_removed) {
+                take_back(a, n, race_start_ms);
+            } else {
+                take_crossing(a, n, race_start_ms);
+            }
+            return CorrectionResult::applied;
+        }
+        case CorrectionKind::move_last:
+        case CorrectionKind::move_at: {
+            const int32_t from_k = forward ? s.racer : s.to_racer;
+            const int32_t to_k = forward ? s.to_racer : s.racer;
+            TRacer& from = racers[from_k];
+            TRacer& to = racers[to_k];
+            const int32_t n = find(from, from_k);
+            if (n == 0) return CorrectionResult::records_refuse;
+            if (!can_receive(to, c.pass_ms, race_start_ms)) {
+                refusing = to_k;
+                return CorrectionResult::records_refuse;
+            }
+            take_crossing(from, n, race_start_ms);
+            put_crossing(to, c, race_start_ms);
+            return CorrectionResult::applied;
+        }
+        case CorrectionKind::undo:
+        case CorrectionKind::redo:
+            break;
+    }
+    return CorrectionResult::records_refuse;
+}
+
+CorrectionReport refused(CorrectionResult result, int32_t other = 0) {
+    CorrectionReport report;
+    report.result = result;
+    report.other_racer = other;
+    return report;
+}
+
+// The racers a correction touches, known before it is judged: those of the
+// step an undo or a redo concerns.
+std::array<int32_t, 2> touched_racers(const CorrectionHistory& history, const Correction& c) {
+    if (c.kind == CorrectionKind::undo) {
+        if (!history.can_undo()) return {0, 0};
+        const CorrectionStep& s = history.steps[history.done - 1];
+        return {s.racer, s.to_racer};
+    }
+    if (c.kind == CorrectionKind::redo) {
+        if (!history.can_redo()) return {0, 0};
+        const CorrectionStep& s = history.steps[history.done];
+        return {s.racer, s.to_racer};
+    }
+    const bool move = c.kind == CorrectionKind::move_last || c.kind == CorrectionKind::move_at;
+    return {c.racer, move ? c.to_racer : 0};
+}
+
 }  // namespace
 
 int32_t last_crossing_ms(const TRacer& r, int32_t race_start_ms) {
     return r.laps > 0 ? r.pass_ms[r.laps] : race_start_ms;
+}
+
+RemovedCrossing take_crossing(TRacer& r, int32_t n, int32_t race_start_ms) {
+    if (n == r.laps) return take_last(r, race_start_ms);
+    RemovedCrossing taken;
+    taken.held = true;
+    taken.pass_ms = r.pass_ms[n];
+    for (int32_t i = n; i < r.laps; ++i) {
+        r.pass_ms[i] = r.pass_ms[i + 1];
+        r.lap_ms[i] = r.lap_ms[i + 1];
+    }
+    r.pass_ms[r.laps] = 0;
+    r.lap_ms[r.laps] = 0;
+    --r.laps;
+    recompute_lap(r, n, race_start_ms);
+    recompute_best_lap(r);
+    return taken;
+}
+
+void put_crossing(TRacer& r, const RemovedCrossing& c, int32_t race_start_ms) {
+    const bool newest = later(c.pass_ms, last_crossing_ms(r, race_start_ms), race_start_ms);
+    insert_crossing(r, c.pass_ms, race_start_ms);
+    if (c.closing && newest && !r.closed) {
+        r.closed = true;
+        r.finish_ms = c.finish_ms;
+    }
+}
+
+int32_t crossing_number(const TRacer& r, int32_t pass_ms) {
+    for (int32_t n = 1; n <= r.laps; ++n) {
+        if (r.pass_ms[n] == pass_ms) return n;
+    }
+    return 0;
 }
 
 bool remove_last_crossing(TRacer& r, int32_t race_start_ms) {
@@ -121,14 +270,116 @@ bool move_last_crossing(TRacer& from, TRacer& to, int32_t race_start_ms) {
     if (&from == &to || from.laps <= 0) return false;
     const int32_t pass_ms = from.pass_ms[from.laps];
     if (!can_receive(to, pass_ms, race_start_ms)) return false;
-    const bool newest = later(pass_ms, last_crossing_ms(to, race_start_ms), race_start_ms);
     const RemovedCrossing moved = take_last(from, race_start_ms);
-    insert_crossing(to, pass_ms, race_start_ms);
-    if (moved.closing && newest && !to.closed) {
-        to.closed = true;
-        to.finish_ms = moved.finish_ms;
-    }
+    put_crossing(to, moved, race_start_ms);
     return true;
+}
+
+CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& history,
+                                 const Correction& c, const CorrectionFrame& f) {
+    using R = CorrectionResult;
+    const int32_t n = std::clamp(f.racer_count, 0, keyed_racers);
+    const int32_t start = f.race_start_ms;
+    if (c.kind == CorrectionKind::undo || c.kind == CorrectionKind::redo) {
+        const bool undo = c.kind == CorrectionKind::undo;
+        if (undo ? !history.can_undo() : !history.can_redo()) {
+            return refused(undo ? R::nothing_to_undo : R::nothing_to_redo);
+        }
+        const CorrectionStep& s = history.steps[undo ? history.done - 1 : history.done];
+        CorrectionReport report;
+        report.step = s;
+        if (!in_range(s.racer, n) || (s.to_racer != 0 && !in_range(s.to_racer, n))) {
+            report.result = R::records_refuse;
+            return report;
+        }
+        report.result = replay_step(racers, s, !undo, start, report.other_racer);
+        if (report.applied()) {
+            if (undo) {
+                --history.done;
+            } else {
+                ++history.done;
+            }
+        }
+        return report;
+    }
+
+    if (!in_range(c.racer, n)) return refused(R::not_taken);
+    const bool move = c.kind == CorrectionKind::move_last || c.kind == CorrectionKind::move_at;
+    if (move && (!in_range(c.to_racer, n) || c.to_racer == c.racer)) return refused(R::not_taken);
+    TRacer& r = racers[c.racer];
+    if (c.seen_last_pass_ms && *c.seen_last_pass_ms != last_crossing_ms(r, start)) {
+        return refused(R::crossed_meanwhile);
+    }
+    CorrectionStep step;
+    step.kind = c.kind;
+    step.racer = c.racer;
+    step.to_racer = move ? c.to_racer : 0;
+    switch (c.kind) {
+        case CorrectionKind::remove_last:
+            if (!remove_last_crossing(r, start)) return refused(R::no_crossing);
+            step.crossing = r.removed;
+            break;
+        case CorrectionKind::restore_removed:
+            if (!can_restore(r, start)) return refused(R::no_crossing);
+            step.crossing = r.removed;
+            restore_removed_crossing(r, start);
+            break;
+        case CorrectionKind::move_last:
+            if (r.laps <= 0) return refused(R::no_crossing);
+            if (!can_receive(racers[c.to_racer], r.pass_ms[r.laps], start)) {
+                return refused(
+                    racers[c.to_racer].laps >= max_laps ? R::too_many_laps : R::after_closing,
+                    c.to_racer);
+            }
+            step.crossing = take_last(r, start);
+            put_crossing(racers[c.to_racer], step.crossing, start);
+            break;
+        case CorrectionKind::remove_at:
+        case CorrectionKind::move_at: {
+            if (c.lap < 1 || c.lap > r.laps || r.pass_ms[c.lap] != c.moment_ms) {
+                return refused(R::no_crossing);
+            }
+            if (move && !can_receive(racers[c.to_racer], c.moment_ms, start)) {
+                return refused(
+                    racers[c.to_racer].laps >= max_laps ? R::too_many_laps : R::after_closing,
+                    c.to_racer);
+            }
+            step.crossing = take_crossing(r, c.lap, start);
+            if (move) put_crossing(racers[c.to_racer], step.crossing, start);
+            break;
+        }
+        case CorrectionKind::add_at: {
+            const int32_t at = platform::ms_since(start, c.moment_ms);
+            if (at == 0 || !(c.moment_ms >= 0 && c.moment_ms < platform::ms_per_day)) {
+                return refused(R::before_start);
+            }
+            if (f.now_ms && at > platform::ms_since(start, *f.now_ms)) return refused(R::after_now);
+            if (r.laps >= max_laps) return refused(R::too_many_laps);
+            if (r.closed && later(c.moment_ms, r.last_pass_ms, start)) {
+                return refused(R::after_closing);
+            }
+            for (int32_t j = 1; j <= n; ++j) {
+                if (crosses_in_hundredth(racers[j], at, start)) return refused(R::same_moment, j);
+            }
+            step.crossing.held = true;
+            step.crossing.pass_ms = c.moment_ms;
+            step.crossing.closing = f.stopped && !r.closed &&
+                                    later(c.moment_ms, last_crossing_ms(r, start), start) &&
+                                    at >= platform::ms_since(start, f.stop_ms);
+            step.crossing.finish_ms =
+                step.crossing.closing ? platform::ms_since(f.stop_ms, c.moment_ms) : 0;
+            put_crossing(r, step.crossing, start);
+            break;
+        }
+        case CorrectionKind::undo:
+        case CorrectionKind::redo:
+            break;
+    }
+    history.record(step);
+    CorrectionReport report;
+    report.result = R::applied;
+    report.step = step;
+    return report;
 }
 
 bool takes_corrections(RaceState state) {
@@ -146,6 +397,8 @@ CorrectionOptions correction_options(RaceData& race, int32_t k) {
     {
         std::lock_guard lock(race.racers_lock);
         std::copy(race.racers.begin() + 1, race.racers.begin() + 1 + n, records.begin() + 1);
+        options.can_undo = race.corrections.can_undo();
+        options.can_redo = race.corrections.can_redo();
     }
     // As apply_correction will see them: every waiting crossing counted.
     for (int32_t j = 1; j <= n; ++j) {
@@ -156,6 +409,7 @@ CorrectionOptions correction_options(RaceData& race, int32_t k) {
     options.can_remove = r.laps > 0;
     options.can_restore = can_restore(r, start);
     options.last_pass_ms = last_crossing_ms(r, start);
+    options.can_add = r.laps < max_laps;
     for (int32_t j = 1; j <= n; ++j) {
         options.can_move_to[j] =
             j != k && options.can_remove && can_receive(records[j], r.pass_ms[r.laps], start);
@@ -163,56 +417,98 @@ CorrectionOptions correction_options(RaceData& race, int32_t k) {
     return options;
 }
 
-bool apply_correction(RaceData& race, const Correction& c) {
-    if (!takes_corrections(race.race_state.load())) return false;
-    const int32_t n = std::clamp(race.racer_count.load(), 0, keyed_racers);
+namespace {
+
+CorrectionFrame frame_of(RaceData& race) {
+    CorrectionFrame f;
+    const RaceState state = race.race_state.load();
+    f.racer_count = race.racer_count.load();
+    f.race_start_ms = race.race_start_ms.load();
+    f.stopped = state == RaceState::race_stopped || state == RaceState::race_finished;
+    f.stop_ms = race.stop_moment_ms.load();
+    f.now_ms = platform::now_ms();
+    return f;
+}
+
+bool racers_in_range(const Correction& c, int32_t n) {
+    if (c.kind == CorrectionKind::undo || c.kind == CorrectionKind::redo) return true;
     if (c.racer < 1 || c.racer > n) return false;
-    const bool move = c.kind == CorrectionKind::move_last;
-    if (move && (c.to_racer < 1 || c.to_racer > n || c.to_racer == c.racer)) return false;
-    const int32_t start = race.race_start_ms.load();
+    const bool move = c.kind == CorrectionKind::move_last || c.kind == CorrectionKind::move_at;
+    return !move || (c.to_racer >= 1 && c.to_racer <= n && c.to_racer != c.racer);
+}
+
+}  // namespace
+
+CorrectionReport try_correction(RaceData& race, const Correction& c) {
+    if (!takes_corrections(race.race_state.load())) return refused(CorrectionResult::not_taken);
+    const int32_t n = std::clamp(race.racer_count.load(), 0, keyed_racers);
+    if (!racers_in_range(c, n)) return refused(CorrectionResult::not_taken);
+    const CorrectionFrame frame = frame_of(race);
     // The journal's events, posted once the lock is released: the crossings
     // counted here come before the correction, as they did to the records.
     std::array<RaceEvent, 3> events{};
     int32_t event_count = 0;
-    bool changed = false;
+    CorrectionReport report;
     {
         std::lock_guard lock(race.racers_lock);
-        TRacer& r = race.racers[c.racer];
-        TRacer* to = move ? &race.racers[c.to_racer] : nullptr;
         // Counted here, as the confirmation does; pending stays set, so the
         // lap worker still shows the racer.
-        for (const int32_t k : {c.racer, move ? c.to_racer : 0}) {
-            if (k != 0 && race.racers[k].uncounted) {
+        for (const int32_t k : touched_racers(race.corrections, c)) {
+            if (k >= 1 && k <= n && race.racers[k].uncounted) {
                 events[event_count++] = counted_lap_event(race, k);
             }
         }
-        if (!c.seen_last_pass_ms || *c.seen_last_pass_ms == last_crossing_ms(r, start)) {
-            switch (c.kind) {
-                case CorrectionKind::remove_last:
-                    changed = remove_last_crossing(r, start);
-                    break;
-                case CorrectionKind::restore_removed:
-                    changed = restore_removed_crossing(r, start);
-                    break;
-                case CorrectionKind::move_last:
-                    changed = move_last_crossing(r, *to, start);
-                    break;
-            }
-        }
-        if (changed) {
-            r.pending = true;
-            if (to != nullptr) to->pending = true;
+        report = correct_records(race.racers, race.corrections, c, frame);
+        if (report.applied()) {
+            race.racers[report.step.racer].pending = true;
+            if (report.step.to_racer != 0) race.racers[report.step.to_racer].pending = true;
             RaceEvent& event = events[event_count++];
             event.kind = RaceEventKind::correction;
             event.correction = c.kind;
-            event.racer = c.racer;
-            event.to_racer = move ? c.to_racer : 0;
+            const bool older = c.kind == CorrectionKind::remove_last ||
+                               c.kind == CorrectionKind::restore_removed ||
+                               c.kind == CorrectionKind::move_last;
+            event.racer = report.step.racer;
+            event.to_racer = report.step.to_racer;
+            if (!older) {
+                event.lap = c.kind == CorrectionKind::remove_at || c.kind == CorrectionKind::move_at
+                                ? c.lap
+                                : 0;
+                event.moment_ms = report.step.crossing.pass_ms;
+            }
             event.seq = race.event_seq.fetch_add(1);
         }
     }
     for (int32_t i = 0; i < event_count; ++i) post_event(race, events[i]);
     if (event_count > 0) race.lap_event.set();
-    return changed;
+    return report;
+}
+
+bool apply_correction(RaceData& race, const Correction& c) {
+    return try_correction(race, c).applied();
+}
+
+CorrectionPreview preview_correction(RaceData& race, const Correction& c) {
+    CorrectionPreview preview;
+    if (!takes_corrections(race.race_state.load())) {
+        preview.report = refused(CorrectionResult::not_taken);
+        return preview;
+    }
+    const int32_t n = std::clamp(race.racer_count.load(), 0, keyed_racers);
+    CorrectionHistory history;
+    {
+        std::lock_guard lock(race.racers_lock);
+        preview.before = race.racers;
+        history = race.corrections;
+    }
+    for (int32_t j = 1; j <= n; ++j) {
+        if (preview.before[j].uncounted) count_lap(preview.before[j]);
+    }
+    preview.after = preview.before;
+    preview.report = racers_in_range(c, n)
+                         ? correct_records(preview.after, history, c, frame_of(race))
+                         : refused(CorrectionResult::not_taken);
+    return preview;
 }
 
 }  // namespace engine

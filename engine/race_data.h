@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "engine/correction_history.h"
 #include "engine/race_events.h"
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
@@ -16,15 +18,13 @@ constexpr int32_t max_laps = 120;
 constexpr int32_t racer_slots = 15;   // records and panels 1..15
 constexpr int32_t keyed_racers = 12;  // F1..F12
 
-// A counted crossing taken away by a correction, with what it meant for the
-// racer's close, so that putting it back restores the record exactly.
-struct RemovedCrossing {
-    bool held = false;
-    int32_t pass_ms = 0;
-    bool closing = false;  // it was the racer's closing crossing
-    int32_t finish_ms = 0;
+// A stretch of race time, in ms after the start, that the program was down
+// for: a restored race's crossings in it were never counted.
+struct Interruption {
+    int32_t from_ms = 0;
+    int32_t to_ms = 0;
 
-    bool operator==(const RemovedCrossing&) const = default;
+    bool operator==(const Interruption&) const = default;
 };
 
 // One racer's record. The lap arrays are indexed from 1; entry 0 stays 0.
@@ -79,6 +79,10 @@ struct RaceData {
     // reset is dropped when it reaches the UI thread after it, so a cleared
     // board never shows the previous race's texts.
     std::atomic<uint32_t> records_generation{0};
+    // The race's corrections for undo and redo (under racers_lock).
+    CorrectionHistory corrections;
+    // A restored race's interruptions (UI thread; cleared with the records).
+    std::vector<Interruption> interruptions;
 
     std::atomic<int32_t> racer_count{0};
     std::atomic<int32_t> min_lap_ms{0};

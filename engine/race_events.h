@@ -15,6 +15,14 @@ enum class CorrectionKind : uint8_t {
     remove_last,      // "Удалить последний круг"
     restore_removed,  // "Вернуть удалённый круг"
     move_last,        // "Передать последний круг гонщику"
+    // From a racer's lap sheet: crossing `lap` at `moment_ms`, or a missed one added at
+    // `moment_ms`.
+    remove_at,
+    add_at,
+    move_at,
+    // The race's newest correction in effect taken back, or the one taken back last made again.
+    undo,
+    redo,
 };
 
 struct RaceEvent {
@@ -29,7 +37,9 @@ struct RaceEvent {
     int32_t lap_ms = 0;
     int32_t finish_ms = 0;  // closing crossings
     // A correction that changed the records: its operation, and for a move the
-    // racer given the crossing.
+    // racer given the crossing. The newer operations also keep the crossing's
+    // number in `lap` (0 where none) and its moment in `moment_ms`; an undo or
+    // a redo names the racers and the crossing of the correction it concerns.
     CorrectionKind correction = CorrectionKind::remove_last;
     int32_t to_racer = 0;
 };

@@ -37,7 +37,18 @@ constexpr CorrectionName correction_names[] = {
     {engine::CorrectionKind::remove_last, "remove_last"},
     {engine::CorrectionKind::restore_removed, "restore_removed"},
     {engine::CorrectionKind::move_last, "move_last"},
+    {engine::CorrectionKind::remove_at, "remove_at"},
+    {engine::CorrectionKind::add_at, "add_at"},
+    {engine::CorrectionKind::move_at, "move_at"},
+    {engine::CorrectionKind::undo, "undo"},
+    {engine::CorrectionKind::redo, "redo"},
 };
+
+// The first three keep the line they always had; the others name their crossing.
+bool names_crossing(std::string_view correction) {
+    return correction != "remove_last" && correction != "restore_removed" &&
+           correction != "move_last";
+}
 
 std::string_view kind_name(RecordKind kind) {
     for (const KindName& k : kind_names) {
@@ -198,6 +209,7 @@ Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
             r.outcome = correction_name(event.correction);
             r.racer = event.racer;
             r.to_racer = event.to_racer;
+            if (names_crossing(r.outcome)) r.lap = event.lap;
             break;
     }
     r.wall_ms = wall_ms;
@@ -210,7 +222,7 @@ Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
     if (r.kind == RecordKind::close) r.finish_ms = event.finish_ms;
     // Kinds without a moment on their line keep none, so a record reads back as made.
     if (r.kind == RecordKind::cancel || r.kind == RecordKind::confirm ||
-        r.kind == RecordKind::correction) {
+        (r.kind == RecordKind::correction && !names_crossing(r.outcome))) {
         r.moment_ms = 0;
     }
     return r;
@@ -282,6 +294,10 @@ std::string record_line(const Record& r) {
             add(r.outcome);
             add(r.racer);
             add(r.to_racer);
+            if (names_crossing(r.outcome)) {
+                add(r.lap);
+                add(r.moment_ms);
+            }
             break;
     }
     return checked_line(text);
@@ -366,9 +382,12 @@ ParsedLine parse_record_line(std::string_view line) {
             ok = ok && wants(4) && number(f[2], r.moment_ms) && number(f[3], r.shift_ms);
             break;
         case RecordKind::correction: {
-            ok = ok && wants(5) && number(f[3], r.racer) && number(f[4], r.to_racer);
             // Only the operations this version knows: any other would not mean the same.
-            ok = ok && correction_from_name(f[2]).has_value();
+            ok = ok && f.size() >= 3 && correction_from_name(f[2]).has_value();
+            const bool crossing = ok && names_crossing(f[2]);
+            ok = ok && wants(crossing ? 7 : 5) && number(f[3], r.racer) &&
+                 number(f[4], r.to_racer) &&
+                 (!crossing || (number(f[5], r.lap) && number(f[6], r.moment_ms)));
             if (ok) r.outcome = f[2];
             break;
         }

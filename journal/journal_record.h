@@ -29,7 +29,9 @@ enum class RecordKind : uint8_t {
     resume,
     // An operator's correction of a racer's laps: outcome names the operation
     // ("remove_last", "restore_removed", "move_last"), racer and, for a move, to_racer whom it
-    // concerns (0 otherwise).
+    // concerns (0 otherwise). The later operations ("remove_at", "add_at", "move_at", "undo",
+    // "redo") also keep lap, the crossing's number (0 where none), and moment, the crossing's
+    // moment; an undo or a redo names the racers and the crossing of the correction it concerns.
     correction,
 };
 

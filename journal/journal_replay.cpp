@@ -113,7 +113,15 @@ class Replayer {
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
-                shift_moments(image, r.shift_ms);
+                if (p != Phase::armed && image.has_anchor) {
+                    engine::Interruption gap;
+                    gap.from_ms = platform::ms_since(image.start_ms, image.anchor_ms);
+                    shift_moments(image, r.shift_ms);
+                    gap.to_ms = platform::ms_since(image.start_ms, r.moment_ms);
+                    image.interruptions.push_back(gap);
+                } else {
+                    shift_moments(image, r.shift_ms);
+                }
                 break;
         }
         if (has_moment) anchor(r);
@@ -123,6 +131,8 @@ class Replayer {
     void start(int32_t moment) {
         // As the scoreboard's reset and start do it.
         image.racers.fill(TRacer{});
+        image.corrections.clear();
+        image.interruptions.clear();
         for (int32_t k = 1; k <= image.settings.racer_count; ++k) {
             image.racers[k].closed = false;
             image.racers[k].prev_pass_ms = moment;
@@ -131,7 +141,7 @@ class Replayer {
         image.phase = Phase::running;
     }
 
-    // The engine's own operations on the image, so it holds what the records held.
+    // The engine's own judgement on the image, so it holds what the records held.
     ReplayFault correction(const Record& r) {
         const Phase p = image.phase;
         if (p != Phase::running && p != Phase::stopped && p != Phase::finished) {
@@ -139,28 +149,46 @@ class Replayer {
         }
         const std::optional<engine::CorrectionKind> kind = correction_from_name(r.outcome);
         if (!kind) return ReplayFault::out_of_order;
+        using engine::CorrectionKind;
         const int32_t n = image.settings.racer_count;
-        const bool move = *kind == engine::CorrectionKind::move_last;
+        const bool move = *kind == CorrectionKind::move_last || *kind == CorrectionKind::move_at;
+        const bool step_of_history = *kind == CorrectionKind::undo || *kind == CorrectionKind::redo;
         if (r.racer < 1 || r.racer > n) return ReplayFault::racer_out_of_range;
-        if (move ? (r.to_racer < 1 || r.to_racer > n || r.to_racer == r.racer) : r.to_racer != 0) {
+        if (step_of_history ? (r.to_racer < 0 || r.to_racer > n || r.to_racer == r.racer)
+            : move          ? (r.to_racer < 1 || r.to_racer > n || r.to_racer == r.racer)
+                            : r.to_racer != 0) {
             return ReplayFault::racer_out_of_range;
         }
-        TRacer& racer = image.racers[r.racer];
-        bool changed = false;
-        switch (*kind) {
-            case engine::CorrectionKind::remove_last:
-                changed = engine::remove_last_crossing(racer, image.start_ms);
-                break;
-            case engine::CorrectionKind::restore_removed:
-                changed = engine::restore_removed_crossing(racer, image.start_ms);
-                break;
-            case engine::CorrectionKind::move_last:
-                changed =
-                    engine::move_last_crossing(racer, image.racers[r.to_racer], image.start_ms);
-                break;
+        const bool has_moment = *kind != CorrectionKind::remove_last &&
+                                *kind != CorrectionKind::restore_removed &&
+                                *kind != CorrectionKind::move_last;
+        if (has_moment && !moment_in_range(r.moment_ms)) return ReplayFault::time_out_of_range;
+        engine::Correction c;
+        c.kind = *kind;
+        c.racer = step_of_history ? 0 : r.racer;
+        c.to_racer = r.to_racer;
+        c.lap = r.lap;
+        c.moment_ms = r.moment_ms;
+        engine::CorrectionFrame frame;
+        frame.racer_count = n;
+        frame.race_start_ms = image.start_ms;
+        frame.stopped = p == Phase::stopped || p == Phase::finished;
+        frame.stop_ms = image.stop_ms;
+        // An undo or a redo must concern the very correction it names.
+        if (step_of_history) {
+            const engine::CorrectionHistory& h = image.corrections;
+            const bool undo = *kind == CorrectionKind::undo;
+            if (undo ? !h.can_undo() : !h.can_redo()) return ReplayFault::out_of_order;
+            const engine::CorrectionStep& s = h.steps[undo ? h.done - 1 : h.done];
+            if (s.racer != r.racer || s.to_racer != r.to_racer ||
+                s.crossing.pass_ms != r.moment_ms) {
+                return ReplayFault::out_of_order;
+            }
         }
         // The engine journals only a correction that changed a record.
-        return changed ? ReplayFault::none : ReplayFault::out_of_order;
+        const engine::CorrectionReport report =
+            engine::correct_records(image.racers, image.corrections, c, frame);
+        return report.applied() ? ReplayFault::none : ReplayFault::out_of_order;
     }
 
     ReplayFault crossing(const Record& r) {
@@ -234,6 +262,8 @@ void shift_moments(RaceImage& image, int32_t shift_ms) {
         // Still a moment of the race: the operator may put it back after the restore.
         if (racer.removed.held) shift(racer.removed.pass_ms);
     }
+    // Moments still, for an undo or a redo after the restore.
+    for (engine::CorrectionStep& step : image.corrections.steps) shift(step.crossing.pass_ms);
 }
 
 }  // namespace journal

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/correction_history.h"
 #include "engine/race_data.h"
 #include "journal/journal_record.h"
 
@@ -20,6 +21,9 @@ struct RaceImage {
     int32_t start_ms = 0;
     int32_t stop_ms = 0;
     std::array<engine::TRacer, engine::racer_slots + 1> racers{};  // [1..racer_count]
+    engine::CorrectionHistory corrections;  // for undo and redo after the restore
+    // Each resume of a started race: from its latest moment before to the resume.
+    std::vector<engine::Interruption> interruptions;
     int64_t armed_wall_ms = 0;
     int64_t last_wall_ms = 0;
     // The latest moment on the race's clock and the wall-clock time it was made at.

@@ -33,6 +33,13 @@ ResumePlan plan_resume(const RaceImage& image, int64_t wall_now_ms, int32_t now_
 RaceImage resumed_image(const RaceImage& image, const ResumePlan& plan) {
     RaceImage out = image;
     shift_moments(out, plan.shift_ms);
+    // The stretch the program was down for, as the resume record will tell it to a later replay.
+    if (image.has_anchor && image.phase != Phase::armed) {
+        engine::Interruption gap;
+        gap.from_ms = platform::ms_since(image.start_ms, image.anchor_ms);
+        gap.to_ms = platform::ms_since(out.start_ms, plan.now_ms);
+        out.interruptions.push_back(gap);
+    }
     if (image.has_anchor) {
         out.anchor_ms = plan.now_ms;
         out.anchor_wall_ms = std::max(image.last_wall_ms, image.anchor_wall_ms);
@@ -52,9 +59,11 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
     race.race_start_ms.store(image.start_ms);
     race.clock_origin_ms.store(image.start_ms);
     race.stop_moment_ms.store(image.stop_ms);
+    race.interruptions = image.interruptions;
     {
         std::lock_guard lock(race.racers_lock);
         race.racers = image.racers;
+        race.corrections = image.corrections;
         for (int32_t k = 1; k <= engine::racer_slots; ++k) {
             engine::TRacer& racer = race.racers[k];
             racer.uncounted = false;

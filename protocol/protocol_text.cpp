@@ -129,6 +129,7 @@ ProtocolInput protocol_snapshot(engine::RaceData& race) {
     in.class_text = race.settings.class_text;
     in.heat_text = race.settings.heat_text;
     in.group_text = race.settings.group_text;
+    in.interruptions = race.interruptions;
 
     // The places come from a pass in the confirmed state over this very copy,
     // never from the standings worker's texts, which it may be rewriting now.

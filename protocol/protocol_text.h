@@ -23,6 +23,8 @@ struct ProtocolInput {
     std::string class_text, heat_text, group_text;  // UTF-8
     int32_t racer_count = 0;
     std::array<ProtocolRacer, engine::racer_slots + 1> racers{};  // [1..racer_count]
+    // A restored race's interruptions; the results page shows them, the protocol does not.
+    std::vector<engine::Interruption> interruptions;
 };
 
 // " >99 " from 99 999 ms on, otherwise "SS,CC".

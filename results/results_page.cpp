@@ -1,6 +1,7 @@
 #include "results/results_page.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -88,6 +89,32 @@ void add_standings(QString& out, const protocol::ProtocolInput& in, const RacerN
     out += "</tbody>\n</table></div>\n";
 }
 
+// Where the program was down, and the laps of each racer that span it: the
+// official adds the crossings counted by hand in it.
+void add_interruptions(QString& out, const protocol::ProtocolInput& in) {
+    if (in.interruptions.empty()) return;
+    out += "<h2>Перерыв в работе программы</h2>\n<ul class=\"interruptions\">\n";
+    for (const engine::Interruption& gap : in.interruptions) {
+        QStringList spanning;
+        for (int32_t k = 1; k <= in.racer_count; ++k) {
+            const std::vector<int64_t> at = crossings_from_start(in.racers[k]);
+            // at[0] is the start, at[n] the end of lap n.
+            for (std::size_t n = 1; n < at.size(); ++n) {
+                if (at[n - 1] <= gap.from_ms && at[n] >= gap.to_ms) {
+                    spanning << QStringLiteral("гонщик %1 — круг %2").arg(k).arg(n);
+                }
+            }
+        }
+        out += QStringLiteral(
+                   "<li>С %1 до %2 времени гонки программа не работала; пересечения за это "
+                   "время отмечены только добавленные вручную. Круги через перерыв: %3.</li>\n")
+                   .arg(html(race_time_text(gap.from_ms)), html(race_time_text(gap.to_ms)),
+                        spanning.isEmpty() ? QStringLiteral("нет")
+                                           : spanning.join(QStringLiteral("; ")));
+    }
+    out += "</ul>\n";
+}
+
 void add_chart(QString& out, const char* heading, const QByteArray& svg, const char* caption) {
     out += QStringLiteral("<h2>%1</h2>\n<figure>\n").arg(QString::fromUtf8(heading));
     out += inline_svg(svg);
@@ -138,6 +165,7 @@ QByteArray results_page(const protocol::ProtocolInput& input, const RacerNames& 
     out += "<style>" + QString::fromUtf8(style_sheet) + "</style>\n</head>\n<body>\n";
     add_header(out, in);
     add_standings(out, in, names);
+    add_interruptions(out, in);
     add_chart(out, "Время кругов", lap_time_chart(in),
               "Время каждого круга по номеру круга; выше — медленнее.");
     add_chart(out, "Ход гонки", race_chart(in),

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -17,6 +18,8 @@
 #include "board/app_options.h"
 #include "board/fonts.h"
 #include "board/sound_switches.h"
+#include "board/lap_sheet.h"
+#include "board/lap_sheets.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"
@@ -86,10 +89,12 @@ BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // state.range(0) racers press at once; each one's panel waits for the hand-offs
 // of the racers before it and for the standings passes they cause. With state.range(1) the
 // tones and the voice are on (a sound server needed: bench/sound/measure.sh), every key
-// sounding and every lap called.
+// sounding and every lap called; state.range(2) lap sheets are open (racers 1, 2, 3),
+// following the race as it goes.
 void BM_KeyToPanel(benchmark::State& state) {
     const auto pressing = static_cast<int32_t>(state.range(0));
     const bool sound_on = state.range(1) != 0;
+    const auto sheets_open = static_cast<int32_t>(state.range(2));
     platform::ManualClock clock(36'000'000);
     TForm1 form;
     board::AppOptions options;
@@ -105,6 +110,8 @@ void BM_KeyToPanel(benchmark::State& state) {
     engine::arm_race(form.race, settings);
     form.ResetForm();
     form.start_race();
+    board::LapSheets* sheets = board::install_lap_sheets(form);
+    for (int32_t k = 1; k <= sheets_open; ++k) sheets->open(k);
 
     std::array<Clock::time_point, engine::keyed_racers + 1> shown_at{};
     int shown = 0;
@@ -138,10 +145,83 @@ void BM_KeyToPanel(benchmark::State& state) {
     report_percentiles(state, samples);
 }
 BENCHMARK(BM_KeyToPanel)
-    ->ArgsProduct({{1, 12}, {0, 1}})
-    ->ArgNames({"racers", "sound"})
+    ->ArgsProduct({{1, 12}, {0, 1}, {0, 3}})
+    ->ArgNames({"racers", "sound", "sheets"})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Opening a lap sheet of 120 laps: the window built, its rows made from the
+// record and shown.
+void BM_OpenLapSheet120Laps(benchmark::State& state) {
+    platform::ManualClock clock(36'000'000);
+    TForm1 form;
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+    {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        for (int32_t n = 1; n <= engine::max_laps; ++n) {
+            r.last_pass_ms = form.race.race_start_ms.load() + n * 20'000;
+            r.uncounted = true;
+            engine::count_lap(r);
+        }
+    }
+    board::LapSheets sheets(form);
+    for (auto _ : state) {
+        board::LapSheet* sheet = sheets.open(1);
+        benchmark::DoNotOptimize(sheet->table->rowCount());
+        QCoreApplication::processEvents();
+        sheet->close();  // deleted on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    form.shutdown_workers();
+}
+BENCHMARK(BM_OpenLapSheet120Laps)->Unit(benchmark::kMillisecond);
+
+// What an open sheet costs as the race goes: one refresh of a 120-lap sheet
+// whose last lap changed (its rows made, one row set), then painted.
+void BM_RefreshLapSheet120Laps(benchmark::State& state) {
+    platform::ManualClock clock(36'000'000);
+    TForm1 form;
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+    const auto set_last = [&form](int32_t extra_ms) {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        r.pass_ms[r.laps] = form.race.race_start_ms.load() + r.laps * 20'000 + extra_ms;
+        r.lap_ms[r.laps] = 20'000 + extra_ms;
+    };
+    {
+        std::lock_guard lock(form.race.racers_lock);
+        engine::TRacer& r = form.race.racers[1];
+        for (int32_t n = 1; n <= engine::max_laps; ++n) {
+            r.last_pass_ms = form.race.race_start_ms.load() + n * 20'000;
+            r.uncounted = true;
+            engine::count_lap(r);
+        }
+    }
+    board::LapSheets sheets(form);
+    board::LapSheet* sheet = sheets.open(1);
+    QCoreApplication::processEvents();
+    int32_t extra = 0;
+    for (auto _ : state) {
+        set_last(++extra % 2);
+        sheet->refresh();
+        sheet->repaint();
+    }
+    form.shutdown_workers();
+}
+BENCHMARK(BM_RefreshLapSheet120Laps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

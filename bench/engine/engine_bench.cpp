@@ -154,4 +154,39 @@ void BM_correction_options_12_racers(benchmark::State& state) {
 }
 BENCHMARK(BM_correction_options_12_racers);
 
+// Any crossing of a racer with 120 laps through the entry point: its first
+// crossing removed (every later entry shifted, the best lap over all laps),
+// then the removal undone, which puts it back.
+void BM_apply_correction_first_of_120_laps_and_undo(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    count_laps(*race, 1, max_laps);
+    Correction remove;
+    remove.kind = CorrectionKind::remove_at;
+    remove.racer = 1;
+    remove.lap = 1;
+    remove.moment_ms = race->racers[1].pass_ms[1];
+    const Correction undo{CorrectionKind::undo, 0, 0, std::nullopt};
+    for (auto _ : state) {
+        apply_correction(*race, remove);
+        apply_correction(*race, undo);
+    }
+    benchmark::DoNotOptimize(race->racers[1].laps);
+}
+BENCHMARK(BM_apply_correction_first_of_120_laps_and_undo);
+
+// The look before a correction, for the shortest-lap warning: every record
+// and the history copied under the lock, the correction judged on the copy.
+void BM_preview_correction_12_x_100_laps(benchmark::State& state) {
+    auto race = running_race(12, 0);
+    count_laps(*race, 12, 100);
+    Correction move;
+    move.kind = CorrectionKind::move_at;
+    move.racer = 5;
+    move.to_racer = 6;
+    move.lap = 1;
+    move.moment_ms = race->racers[5].pass_ms[1];
+    for (auto _ : state) benchmark::DoNotOptimize(preview_correction(*race, move).report.result);
+}
+BENCHMARK(BM_preview_correction_12_x_100_laps);
+
 BENCHMARK_MAIN();

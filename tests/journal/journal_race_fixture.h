@@ -58,6 +58,19 @@ class JournalledRace : public engine::testing::RaceTest {
         c.to_racer = to;
         return engine::apply_correction(race, c);
     }
+    // The sheet's correction of racer k's crossing n, as it shows now.
+    bool correct_crossing(engine::CorrectionKind kind, int32_t k, int32_t n, int32_t to = 0) {
+        engine::Correction c;
+        c.kind = kind;
+        c.racer = k;
+        c.to_racer = to;
+        c.lap = n;
+        {
+            std::lock_guard lock(race.racers_lock);
+            c.moment_ms = race.racers[k].pass_ms[static_cast<std::size_t>(n)];
+        }
+        return engine::apply_correction(race, c);
+    }
 
     // The records as the race holds them, with the display marks cleared.
     std::array<engine::TRacer, engine::racer_slots + 1> own_records() {

@@ -58,10 +58,20 @@ std::vector<NamedRecord> one_of_each_kind() {
         r.to_racer = to_racer;
         return r;
     };
+    auto at_crossing = [](Record r, int32_t lap, int32_t moment_ms) {
+        r.lap = lap;
+        r.moment_ms = moment_ms;
+        return r;
+    };
     return {
         {"correction_remove_last", correction("remove_last", 12, 0)},
         {"correction_restore_removed", correction("restore_removed", 1, 0)},
         {"correction_move_last", correction("move_last", 4, 9)},
+        {"correction_remove_at", at_crossing(correction("remove_at", 2, 0), 3, 36'005'000)},
+        {"correction_add_at", at_crossing(correction("add_at", 12, 0), 0, 86'399'999)},
+        {"correction_move_at", at_crossing(correction("move_at", 5, 6), 120, 1)},
+        {"correction_undo", at_crossing(correction("undo", 5, 6), 0, 36'000'001)},
+        {"correction_redo", at_crossing(correction("redo", 1, 0), 0, 0)},
         {"arm", arm_record(testing::test_settings(12), 1'766'395'000'000)},
         {"start", start},
         {"stop", stop},
@@ -157,6 +167,34 @@ TEST(RecordLine, CyrillicStaysReadableInTheFile) {
     EXPECT_NE(line.find("Эко-эксперт,%208%20мин"), std::string::npos) << line;
 }
 
+// The sheet's operations and the undo keep the crossing's number and moment on their line.
+TEST(RecordLine, ACorrectionOfACrossingKeepsItsNumberAndMoment) {
+    using engine::CorrectionKind;
+    const std::pair<CorrectionKind, const char*> operations[] = {
+        {CorrectionKind::remove_at, "remove_at"}, {CorrectionKind::add_at, "add_at"},
+        {CorrectionKind::move_at, "move_at"},     {CorrectionKind::undo, "undo"},
+        {CorrectionKind::redo, "redo"},
+    };
+    for (const auto& [kind, name] : operations) {
+        engine::RaceEvent event;
+        event.kind = engine::RaceEventKind::correction;
+        event.correction = kind;
+        event.racer = 7;
+        event.to_racer = kind == CorrectionKind::move_at ? 11 : 0;
+        event.moment_ms = 36'012'340;
+        event.lap = kind == CorrectionKind::add_at ? 0 : 3;
+        const Record r = record_from_event(event, 1'766'395'000'123);
+        EXPECT_EQ(r.outcome, name);
+        EXPECT_EQ(r.lap, event.lap) << name;
+        EXPECT_EQ(r.moment_ms, 36'012'340) << name;
+        const std::string line = record_line(r);
+        const ParsedLine parsed = parse_record_line(without_end(line));
+        ASSERT_EQ(parsed.fault, LineFault::none) << line;
+        EXPECT_EQ(parsed.record, r) << line;
+        EXPECT_EQ(correction_from_name(parsed.record.outcome), std::optional(kind)) << name;
+    }
+}
+
 TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
     // A line of a later version, checksum and all, is not mistaken for one of ours.
     EXPECT_EQ(parse_record_line(without_end(checked_line("penalty 1766395000123 3 1"))).fault,
@@ -165,11 +203,29 @@ TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
 }
 
 TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
-    for (const char* text :
-         {"lap 1 2 3 4", "lap 1 2 3 4 5 6", "lap 1 2 3 x 5", "start 1", "start 1 2 3", "stop 1 -",
-          "cancel 1 2", "protocol 1 a%2 b", "protocol 1 a %zz", "start  5", "finish 1 2.5",
-          "resume 1 +5", "arm 1 2 3", "correction 1 remove_last 1", "correction 1 move_last 1 2 3",
-          "correction 1 remove_last x 0", "correction 1 remove_all 1 0"}) {
+    for (const char* text : {"lap 1 2 3 4",
+                             "lap 1 2 3 4 5 6",
+                             "lap 1 2 3 x 5",
+                             "start 1",
+                             "start 1 2 3",
+                             "stop 1 -",
+                             "cancel 1 2",
+                             "protocol 1 a%2 b",
+                             "protocol 1 a %zz",
+                             "start  5",
+                             "finish 1 2.5",
+                             "resume 1 +5",
+                             "arm 1 2 3",
+                             "correction 1 remove_last 1",
+                             "correction 1 move_last 1 2 3",
+                             "correction 1 remove_last x 0",
+                             "correction 1 remove_all 1 0",
+                             "correction 1 remove_last 1 0 2 5",
+                             "correction 1 remove_at 1 0",
+                             "correction 1 add_at 1 0 0",
+                             "correction 1 move_at 1 2 3 x",
+                             "correction 1 undo 1 0 0 5 6",
+                             "correction 1"}) {
         EXPECT_EQ(parse_record_line(without_end(checked_line(text))).fault, LineFault::malformed)
             << text;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "journal/journal_restore.h"
 #include "journal_race_fixture.h"
 
 namespace journal {
@@ -273,15 +274,152 @@ TEST(Replay, ACrossingBeforeTheStartIsOutOfOrder) {
     EXPECT_EQ(r.image.phase, Phase::armed);
 }
 
+// The sheet's corrections and the undo, each damaged in turn in a race that has them all.
+struct BadCorrection {
+    const char* name;
+    const char* operation;  // the first correction record of this operation is spoiled
+    void (*spoil)(Record&);
+    ReplayFault fault;
+};
+
+void PrintTo(const BadCorrection& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BadCorrection bad_corrections[] = {
+    {"remove_at_another_moment", "remove_at", [](Record& r) { r.moment_ms += 1; },
+     ReplayFault::out_of_order},
+    {"remove_at_beyond_the_laps", "remove_at", [](Record& r) { r.lap = 9; },
+     ReplayFault::out_of_order},
+    {"remove_at_with_a_to_racer", "remove_at", [](Record& r) { r.to_racer = 2; },
+     ReplayFault::racer_out_of_range},
+    {"add_at_an_existing_crossing", "add_at", [](Record& r) { r.moment_ms = ten_oclock + 30 * s; },
+     ReplayFault::out_of_order},
+    {"add_at_the_start", "add_at", [](Record& r) { r.moment_ms = ten_oclock; },
+     ReplayFault::out_of_order},
+    {"add_at_past_midnight", "add_at", [](Record& r) { r.moment_ms = platform::ms_per_day; },
+     ReplayFault::time_out_of_range},
+    {"move_at_to_itself", "move_at", [](Record& r) { r.to_racer = r.racer; },
+     ReplayFault::racer_out_of_range},
+    {"move_at_of_a_crossing_it_lacks", "move_at",
+     [](Record& r) {
+         r.racer = 2;
+         r.to_racer = 1;
+     },
+     ReplayFault::out_of_order},
+    {"undo_of_another_racer", "undo", [](Record& r) { std::swap(r.racer, r.to_racer); },
+     ReplayFault::out_of_order},
+    {"undo_of_another_crossing", "undo", [](Record& r) { r.moment_ms += s; },
+     ReplayFault::out_of_order},
+    {"redo_before_any_undo", "undo", [](Record& r) { r.outcome = "redo"; },
+     ReplayFault::out_of_order},
+    {"redo_of_another_crossing", "redo", [](Record& r) { r.moment_ms -= s; },
+     ReplayFault::out_of_order},
+    {"undo_of_nobody", "undo", [](Record& r) { r.racer = 0; }, ReplayFault::racer_out_of_range},
+};
+
+class DamagedCorrection : public JournalledRace,
+                          public ::testing::WithParamInterface<BadCorrection> {};
+
+TEST_P(DamagedCorrection, StopsBeforeItWithTheRaceSoFar) {
+    using engine::CorrectionKind;
+    arm_with(test_settings(2, 2 * s, 60 * s));
+    start(ten_oclock);
+    lap(1, ten_oclock + 10 * s);
+    lap(1, ten_oclock + 20 * s);
+    lap(1, ten_oclock + 30 * s);
+    ASSERT_TRUE(correct_crossing(CorrectionKind::remove_at, 1, 2));
+    engine::Correction add;
+    add.kind = CorrectionKind::add_at;
+    add.racer = 1;
+    add.moment_ms = ten_oclock + 25 * s;
+    ASSERT_TRUE(engine::apply_correction(race, add));
+    ASSERT_TRUE(correct_crossing(CorrectionKind::move_at, 1, 1, 2));
+    ASSERT_TRUE(correct(CorrectionKind::undo, 0));
+    ASSERT_TRUE(correct(CorrectionKind::undo, 0));
+    ASSERT_TRUE(correct(CorrectionKind::redo, 0));
+    lap(2, ten_oclock + 40 * s);
+    std::vector<Record> records = sink.records();
+    ASSERT_EQ(replay(records).fault, ReplayFault::none);
+    std::size_t bad = records.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].kind == RecordKind::correction &&
+            records[i].outcome == GetParam().operation) {
+            bad = i;
+            break;
+        }
+    }
+    ASSERT_LT(bad, records.size());
+    const std::vector<Record> before(records.begin(), records.begin() + static_cast<long>(bad));
+    GetParam().spoil(records[bad]);
+    const Replay r = replay(records);
+    EXPECT_EQ(r.fault, GetParam().fault);
+    EXPECT_EQ(r.applied, static_cast<int32_t>(bad));
+    const Replay expected = replay(before);
+    for (int32_t k = 0; k <= engine::racer_slots; ++k) {
+        EXPECT_EQ(r.image.racers[k], expected.image.racers[k]) << "racer " << k;
+    }
+    EXPECT_EQ(r.image.corrections, expected.image.corrections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, DamagedCorrection, ::testing::ValuesIn(bad_corrections),
+                         [](const ::testing::TestParamInfo<BadCorrection>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An undo journalled before a crash is undone after the restore too, and the
+// next undo still finds its crossing on the new run's clock.
+TEST_F(ReplayOfARace, UndoGoesOnAfterARestoreOntoAnotherClock) {
+    using engine::CorrectionKind;
+    arm_with(test_settings(2, 2 * s, 600 * s));
+    start(ten_oclock);
+    lap(1, ten_oclock + 10 * s);
+    lap(1, ten_oclock + 13 * s);
+    lap(1, ten_oclock + 20 * s);
+    ASSERT_TRUE(correct_crossing(CorrectionKind::move_at, 1, 2, 2));
+    ASSERT_TRUE(correct_crossing(CorrectionKind::remove_at, 1, 1));
+    ASSERT_TRUE(correct(CorrectionKind::undo, 0));
+    RaceImage image = replayed().image;
+    ASSERT_EQ(image.corrections.done, 1u);
+    const int32_t shift = 3'600 * s;
+    shift_moments(image, shift);
+    engine::RaceData restored;
+    journal::restore_race(restored, image);
+    // The move is undone on the restored race: racer 1 has its three crossings again.
+    ASSERT_TRUE(engine::apply_correction(restored, {CorrectionKind::undo, 0, 0, std::nullopt}));
+    std::lock_guard lock(restored.racers_lock);
+    EXPECT_EQ(restored.racers[1].laps, 3);
+    EXPECT_EQ(restored.racers[1].pass_ms[2], ten_oclock + 13 * s + shift);
+    EXPECT_EQ(restored.racers[2].laps, 0);
+    EXPECT_TRUE(restored.corrections.can_redo());
+}
+
 // Races with the operator's corrections: the journal gives back the records
 // the corrections left, laps counted after them included.
-enum class Do { lap, cross, scan, stop, finish, restart, remove, restore, move, confirm };
+enum class Do {
+    lap,
+    cross,
+    scan,
+    stop,
+    finish,
+    restart,
+    remove,
+    restore,
+    move,
+    confirm,
+    remove_at,  // crossing n of racer k
+    add_at,     // at at_s
+    move_at,    // crossing n of racer k to racer `to`
+    undo,
+    redo,
+};
 
 struct Step {
     Do what;
     int32_t k = 0;
-    int32_t at_s = 0;  // seconds after the first start: crossings, stop, finish, restart
+    int32_t at_s = 0;  // seconds after the first start: crossings, stop, finish, restart, adds
     int32_t to = 0;    // move
+    int32_t n = 0;     // the crossing's number: remove_at, move_at
 };
 
 struct CorrectedRace {
@@ -401,6 +539,69 @@ const CorrectedRace corrected_races[] = {
       {Do::move, 2, 0, 1}},
      Phase::running,
      2},
+    {"AnyCrossingRemovedAddedAndMoved",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 11},  // a double press, buried under the next crossing
+      {Do::lap, 1, 20},
+      {Do::lap, 2, 22},
+      {Do::remove_at, 1, 0, 0, 2},
+      {Do::add_at, 2, 15},
+      {Do::move_at, 2, 0, 3, 1},
+      {Do::lap, 1, 30}},
+     Phase::running,
+     3},
+    {"UndoAndRedoOfEveryKind",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::lap, 2, 21},
+      {Do::remove, 1},
+      {Do::restore, 1},
+      {Do::move, 2, 0, 1},
+      {Do::remove_at, 1, 0, 0, 1},
+      {Do::add_at, 3, 18},
+      {Do::move_at, 3, 0, 4, 1},
+      {Do::undo},
+      {Do::undo},
+      {Do::undo},
+      {Do::redo},
+      {Do::undo},
+      {Do::undo},
+      {Do::undo},
+      {Do::undo},
+      {Do::undo},
+      {Do::undo},  // nothing left to undo
+      {Do::redo}},
+     Phase::running,
+     15},
+    {"UndoAfterLapsCameSince",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::remove_at, 1, 0, 0, 1},
+      {Do::lap, 1, 30},
+      {Do::cross, 1, 40},
+      {Do::undo}},
+     Phase::running,
+     2},
+    {"AddedClosingCrossingAfterTheStopUndone",
+     {{Do::lap, 1, 10},
+      {Do::stop, 0, 15},
+      {Do::lap, 3, 18},  // closes racer 3; the clock is on beyond the adds
+      {Do::add_at, 1, 17},
+      {Do::add_at, 2, 16},
+      {Do::undo}},
+     Phase::stopped,
+     3},
+    {"NewCorrectionAfterAnUndoEndsTheRedo",
+     {{Do::lap, 1, 10},
+      {Do::lap, 1, 20},
+      {Do::remove_at, 1, 0, 0, 1},
+      {Do::undo},
+      {Do::add_at, 1, 5},
+      {Do::redo},
+      {Do::undo},
+      {Do::undo}},
+     Phase::running,
+     4},
 };
 
 class CorrectionsReplayed : public ReplayOfARace,
@@ -440,6 +641,27 @@ class CorrectionsReplayed : public ReplayOfARace,
             case Do::confirm:
                 confirm();
                 break;
+            case Do::remove_at:
+            case Do::move_at:
+                correct_crossing(step.what == Do::remove_at ? CorrectionKind::remove_at
+                                                            : CorrectionKind::move_at,
+                                 step.k, step.n, step.to);
+                break;
+            case Do::add_at: {
+                engine::Correction c;
+                c.kind = CorrectionKind::add_at;
+                c.racer = step.k;
+                c.moment_ms = t;
+                EXPECT_EQ(engine::try_correction(race, c).result,
+                          engine::CorrectionResult::applied);
+                break;
+            }
+            case Do::undo:
+                correct(CorrectionKind::undo, 0);
+                break;
+            case Do::redo:
+                correct(CorrectionKind::redo, 0);
+                break;
         }
     }
 };
@@ -450,6 +672,10 @@ TEST_P(CorrectionsReplayed, TheImageIsTheRaceItsOwnRecords) {
     for (const Step& step : GetParam().steps) run(step);
     worker.scan();  // crossings still waiting are counted, as the race goes on
     expect_same_race(GetParam().phase);
+    {
+        std::lock_guard lock(race.racers_lock);
+        EXPECT_EQ(replayed().image.corrections, race.corrections) << "undo goes on after a restore";
+    }
     const std::vector<Record> records = sink.records();
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const Record& r) { return r.kind == RecordKind::correction; }),

@@ -79,6 +79,8 @@ TEST_F(RestoredRace, ARunningRaceGoesOnWithItsClockAsIfNeverStopped) {
     EXPECT_EQ(one.best_lap_ms, 30 * s);
     EXPECT_FALSE(one.closed);
     EXPECT_FALSE(one.pending) << "the restored texts were shown";
+    // Down from its last moment, 70 s into the race, until now, 90 s into it.
+    EXPECT_EQ(next_run->interruptions, (std::vector<engine::Interruption>{{70 * s, 90 * s}}));
     // The next crossing of racer 1 is timed from its crossing before the crash.
     next_lap(1, fifteen + 5 * s);
     EXPECT_EQ(next_record(1).laps, 3);
@@ -189,6 +191,9 @@ TEST_F(RestoredRace, TheResumeRecordMovesTheJournalOntoTheNewClock) {
     EXPECT_EQ(platform::ms_since(r.image.start_ms, 27 * s), 60 * s);
     EXPECT_EQ(r.image.racers[1].pass_ms[1], platform::ms_per_day - 3 * s)
         << "10 s before the new clock read 7 s";
+    EXPECT_EQ(r.image.interruptions, (std::vector<engine::Interruption>{{30 * s, 40 * s}}))
+        << "the replay tells the interruption as the restore did";
+    EXPECT_EQ(resumed_image(old, plan).interruptions, r.image.interruptions);
 }
 
 // A removed crossing is a moment of the race like any other: after the restore

@@ -279,6 +279,27 @@ TEST(ResultsPageExample, NamesTheRacersTheEntriesKnow) {
     EXPECT_TRUE(headings[1]->text.startsWith(QString::fromUtf8("Гонщик 2 — <Пётр>")));
 }
 
+TEST(ResultsPageExample, AnInterruptedRaceSaysWhenAndWhichLapsSpanIt) {
+    protocol::ProtocolInput in = golden::input();
+    const QByteArray plain = results::results_page(in);
+    EXPECT_FALSE(plain.contains("interruptions")) << "a race never interrupted shows none";
+    // Racer 2's second lap runs from 35,12 s to 135,37 s.
+    in.interruptions = {{60'000, 95'500}};
+    QString error;
+    const auto root = xml::parse(results::results_page(in), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    std::vector<QString> items;
+    for (const Node* ul : root->all("ul")) {
+        if (ul->attribute("class") != "interruptions") continue;
+        for (const Node* li : ul->all("li")) items.push_back(li->text);
+    }
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].contains(QStringLiteral("С 1:00,00 до 1:35,50")))
+        << items[0].toStdString();
+    EXPECT_TRUE(items[0].contains(QStringLiteral("гонщик 2 — круг 2"))) << items[0].toStdString();
+    EXPECT_FALSE(items[0].contains(QStringLiteral("гонщик 1 —"))) << items[0].toStdString();
+}
+
 TEST(ResultsCharts, AreSvgDocumentsOfTheirOwn) {
     for (const QByteArray& chart :
          {results::lap_time_chart(golden::input()), results::race_chart(golden::input())}) {

@@ -44,6 +44,16 @@ std::string kind_name(engine::CorrectionKind kind) {
             return "restore";
         case engine::CorrectionKind::move_last:
             return "move";
+        case engine::CorrectionKind::remove_at:
+            return "removal of a crossing";
+        case engine::CorrectionKind::add_at:
+            return "added crossing";
+        case engine::CorrectionKind::move_at:
+            return "move of a crossing";
+        case engine::CorrectionKind::undo:
+            return "undo";
+        case engine::CorrectionKind::redo:
+            return "redo";
     }
     return "correction";
 }
@@ -111,6 +121,7 @@ void RaceDriver::start_fresh() {
         keys_[k].silent = false;
         corrected_[k] = false;
     }
+    history_ = {};
     if (race_->race_start_ms.load() != race_start_ms_) fail("the start moment is not the clock's");
 }
 
@@ -268,30 +279,50 @@ void RaceDriver::correct_at_random() {
     const int32_t k = between(1, racers);
     int32_t j = between(1, racers - 1);
     if (j >= k) ++j;
-    const auto kind = static_cast<CorrectionKind>(between(0, 2));
+    const auto kind = static_cast<CorrectionKind>(between(0, 7));
+    const bool in_history = kind == CorrectionKind::undo || kind == CorrectionKind::redo;
+    const bool move = kind == CorrectionKind::move_last || kind == CorrectionKind::move_at;
     RacerTable before;
     {
         std::lock_guard lock(race_->racers_lock);
         before = race_->racers;
     }
+    // The racers it may touch: for an undo or a redo, those of the correction it concerns.
+    std::array<int32_t, 2> touched{k, move ? j : 0};
+    if (in_history) {
+        const bool undo = kind == CorrectionKind::undo;
+        const bool any = undo ? history_.done > 0 : history_.done < history_.steps.size();
+        touched = {0, 0};
+        if (any) {
+            const ListStep& step = history_.steps[undo ? history_.done - 1 : history_.done];
+            touched = {step.racer, step.to_racer};
+        }
+    }
     // Far below the arrays' end, where a closing crossing always has its place.
     if (before[k].laps >= lap_budget || before[j].laps >= lap_budget) return;
+    for (const int32_t r : touched) {
+        if (r != 0 && before[r].laps >= lap_budget) return;
+    }
     const int32_t start = race_start_ms_;
     // The lap worker may count a waiting crossing from here on; the lists stay the same.
-    CrossingList from = crossing_list(before[k], start);
-    CrossingList to = crossing_list(before[j], start);
-    for (const int32_t r : {k, j}) {
+    RacerLists lists;
+    for (int32_t r = 1; r <= racers; ++r) lists[r] = crossing_list(before[r], start);
+    for (const int32_t r : {k, j, touched[0], touched[1]}) {
+        if (r == 0) continue;
         if (auto problem = ledger_problem(ledgers_[r].accepted(), before[r])) {
             fail("before a correction, racer " + to_string(r) + ": " + *problem);
         }
     }
 
     const engine::CorrectionOptions options = engine::correction_options(*race_, k);
-    const bool can_remove = !from.after_start.empty();
-    const bool can_move = can_remove && list_can_receive(to, from.after_start.back());
+    const CrossingList& from_list = lists[k];
+    const bool can_remove = !from_list.after_start.empty();
+    const bool can_move = can_remove && list_can_receive(lists[j], from_list.after_start.back());
     if (!options.open || options.can_remove != can_remove ||
-        options.can_restore != list_can_restore(from, start) ||
-        options.can_move_to[j] != can_move || options.can_move_to[k]) {
+        options.can_restore != list_can_restore(from_list, start) ||
+        options.can_move_to[j] != can_move || options.can_move_to[k] ||
+        options.can_undo != (history_.done > 0) ||
+        options.can_redo != (history_.done < history_.steps.size())) {
         fail("racer " + to_string(k) + "'s menu does not match its crossings");
     }
 
@@ -299,36 +330,62 @@ void RaceDriver::correct_at_random() {
     figures_.corrections_counted += (before[k].uncounted || before[j].uncounted) ? 1 : 0;
     engine::Correction correction;
     correction.kind = kind;
-    correction.racer = k;
-    correction.to_racer = kind == CorrectionKind::move_last ? j : 0;
+    correction.racer = in_history ? 0 : k;
+    correction.to_racer = move ? j : 0;
     correction.seen_last_pass_ms = options.last_pass_ms;
-    const bool changed = engine::apply_correction(*race_, correction);
-    bool expected = false;
-    switch (kind) {
-        case CorrectionKind::remove_last:
-            expected = list_remove(from, start);
-            break;
-        case CorrectionKind::restore_removed:
-            expected = list_restore(from, start);
-            break;
-        case CorrectionKind::move_last:
-            expected = list_move(from, to, start);
-            break;
+    const auto size = static_cast<int32_t>(from_list.after_start.size());
+    const int32_t now_after_start = platform::ms_since(start, now());
+    if (kind == CorrectionKind::remove_at || kind == CorrectionKind::move_at) {
+        correction.lap = between(1, std::max(size, 1));
+        if (size > 0) {
+            correction.moment_ms = static_cast<int32_t>(
+                (static_cast<int64_t>(start) + from_list.after_start[correction.lap - 1]) %
+                platform::ms_per_day);
+        }
     }
-    figures_.corrections_applied += changed ? 1 : 0;
-    if (changed != expected) {
-        fail("the " + kind_name(kind) + " of racer " + to_string(k) +
-             (changed ? " changed a record it must leave" : " changed nothing"));
+    if (kind == CorrectionKind::add_at) {
+        // Mostly a moment the racer may take, now and then one it must refuse:
+        // another's crossing, the start, or later than the clock.
+        int32_t at = between(1, std::max(now_after_start, 1));
+        const int32_t choice = between(0, 9);
+        if (choice == 0 && !lists[j].after_start.empty()) at = lists[j].after_start.back();
+        if (choice == 1) at = 0;
+        if (choice == 2) at = now_after_start + between(1, 1'000);
+        correction.moment_ms =
+            static_cast<int32_t>((static_cast<int64_t>(start) + at) % platform::ms_per_day);
+    }
+    const RaceState state = race_->race_state.load();
+    ListFrame frame;
+    frame.racer_count = racers;
+    frame.race_start_ms = start;
+    frame.stopped = state == RaceState::race_stopped || state == RaceState::race_finished;
+    frame.stop_after_start = platform::ms_since(start, stop_ms_);
+    frame.now_after_start = now_after_start;
+
+    const engine::CorrectionReport report = engine::try_correction(*race_, correction);
+    const ListOutcome expected = list_correct(lists, history_, correction, frame);
+    figures_.corrections_applied += report.applied() ? 1 : 0;
+    if (report.result != expected.result || report.other_racer != expected.other) {
+        fail("the " + kind_name(kind) + " of racer " + to_string(k) + " gave result " +
+             to_string(static_cast<int>(report.result)) + " naming " +
+             to_string(report.other_racer) + ", wanted " +
+             to_string(static_cast<int>(expected.result)) + " naming " + to_string(expected.other));
     }
     // A hand-off composed before the correction may show the old record once.
     racer_show_may_be_stale_ = true;
     std::lock_guard lock(race_->racers_lock);
-    using Judged = std::pair<int32_t, const CrossingList*>;
-    std::vector<Judged> judged{{k, &from}};
-    // Only a move touches the other racer, and counts what waits for it.
-    if (kind == CorrectionKind::move_last) judged.push_back({j, &to});
-    for (const auto& [r, list] : judged) {
-        TRacer want = record_of(*list, start);
+    // The racers it counted a waiting crossing of, and those it changed.
+    std::vector<int32_t> judged;
+    if (in_history) {
+        for (const int32_t r : {expected.racer, expected.to_racer}) {
+            if (r != 0) judged.push_back(r);
+        }
+    } else {
+        judged.push_back(k);
+        if (move) judged.push_back(j);
+    }
+    for (const int32_t r : judged) {
+        TRacer want = record_of(lists[r], start);
         const TRacer& got = race_->racers[r];
         want.pending = got.pending;
         if (auto difference = record_difference(got, want)) {

@@ -129,6 +129,7 @@ class RaceDriver {
     std::array<RacerLedger, racers + 1> ledgers_{};
     std::array<bool, racers + 1> redisplayed_{};
     std::array<bool, racers + 1> corrected_{};  // in this race, so laps may be below the minimum
+    ListHistory history_;                       // the race's corrections, as the model made them
 
     // A hand-off composed before a reset or the confirmation may still show
     // the old record once; the worker blocks on it, so only one can.

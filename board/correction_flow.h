@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "engine/corrections.h"
+
+class TForm1;
+
+namespace board {
+
+// Makes a correction as the official asked for it, on the UI thread: asks
+// first where it would leave a lap shorter than the shortest lap, tells the
+// board's followers which racers changed, and says every refusal through
+// `tell` (a box, or the sheet's line). True when it was made.
+bool make_correction(TForm1& board, const engine::Correction& correction,
+                     const std::function<void(const QString&)>& tell);
+
+}  // namespace board
