@@ -11,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/durable_file.h"
 #include "platform/qt/shell.h"
+#include "protocol/written_path.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ QString journal_path(const engine::RaceData& race) {
 BoardJournal::BoardJournal(engine::RaceData& race) : race_(race) {
     journal::WriterHooks hooks;
     hooks.path_for = [this](const engine::RaceSettings&) {
-        return journal_path(race_).toStdString();
+        const QString path = journal_path(race_);
+        // No journal at all rather than one outside the race's folder.
+        return protocol::stays_inside(protocol::race_files_folder(), path) ? path.toStdString()
+                                                                           : std::string();
     };
     hooks.on_failure = [] {
         platform::show_message(QStringLiteral(

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/corrections.h"
+#include "engine/race_params.h"
 #include "engine/update_thread.h"
 
 namespace journal {
@@ -16,11 +17,9 @@ bool moment_in_range(int32_t ms) {
 
 bool settings_in_range(const engine::RaceSettings& s) {
     const platform::LocalDateTime& d = s.event_datetime;
-    return s.racer_count >= 1 && s.racer_count <= engine::keyed_racers && s.min_lap_ms >= 0 &&
-           s.min_lap_ms < platform::ms_per_day && s.race_duration_ms > 0 &&
-           s.race_duration_ms < platform::ms_per_day && d.year >= 1 && d.year <= 9999 &&
-           d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 &&
-           d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
+    return engine::dialog_can_give(s) && d.year >= 1 && d.year <= 9999 && d.month >= 1 &&
+           d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 && d.hour <= 23 &&
+           d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
 }
 
 class Replayer {
@@ -28,7 +27,7 @@ class Replayer {
     ReplayFault apply(const Record& r) {
         if (image.phase == Phase::none) {
             if (r.kind != RecordKind::arm) return ReplayFault::no_arm;
-            if (!settings_in_range(r.settings)) return ReplayFault::time_out_of_range;
+            if (!settings_in_range(r.settings)) return ReplayFault::bad_settings;
             image.settings = r.settings;
             image.phase = Phase::armed;
             image.armed_wall_ms = r.wall_ms;

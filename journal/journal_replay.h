@@ -33,6 +33,7 @@ struct RaceImage {
 enum class ReplayFault : uint8_t {
     none,
     no_arm,              // the first record does not arm a race
+    bad_settings,        // settings the parameters dialog cannot give
     racer_out_of_range,  // a racer above racer_count, or none
     too_many_laps,
     time_out_of_range,

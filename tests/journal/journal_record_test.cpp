@@ -154,7 +154,7 @@ TEST(RecordLine, TextsKeepTheirSpacesPercentSignsAndStars) {
 
 TEST(RecordLine, CyrillicStaysReadableInTheFile) {
     const std::string line = record_line(arm_record(testing::test_settings(4), 5));
-    EXPECT_NE(line.find("Эко-эксперт,%208%20мин"), std::string::npos) << line;
+    EXPECT_NE(line.find("Стандарт,%208%20мин"), std::string::npos) << line;
 }
 
 TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {

@@ -102,7 +102,7 @@ TEST_F(JournalWriterTest, TheRaceOnDiskIsTheRaceInMemory) {
 }
 
 TEST_F(JournalWriterTest, RecordsGoInTheirOrderWhateverOrderTheyArriveIn) {
-    engine::arm_race(race, test_settings(2, 0, 60 * s));
+    engine::arm_race(race, test_settings(2, 0, 300 * s));
     const uint32_t first = race.event_seq.load();
     race.event_seq.store(first + 3);
     engine::RaceEvent start{engine::RaceEventKind::start, first, 0, 0, ten_oclock, 0, 0};
