@@ -1,7 +1,9 @@
 #include "engine/crossing_input.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "engine/update_thread.h"
 #include "platform/qt/keyboard_hook.h"
 
 namespace engine {
@@ -9,21 +11,19 @@ namespace {
 
 std::atomic<RaceData*> keyboard_race{nullptr};
 
-}  // namespace
-
-void register_pass(RaceData& race, int32_t k) {
-    if (k < 1 || k > race.racer_count.load() || k > racer_slots) return;
-    const int32_t t = platform::now_ms();
+// Applies the acceptance rules to a crossing of racer k at moment t; true when accepted.
+bool accept_pass(RaceData& race, int32_t k, int32_t t) {
+    if (k < 1 || k > race.racer_count.load() || k > racer_slots) return false;
     {
         std::lock_guard lock(race.racers_lock);
         TRacer& racer = race.racers[k];
-        if (racer.closed) return;
-        if (platform::ms_since(racer.prev_pass_ms, t) < race.min_lap_ms.load()) return;
+        if (racer.closed) return false;
+        if (platform::ms_since(racer.prev_pass_ms, t) < race.min_lap_ms.load()) return false;
         const RaceState state = race.race_state.load();
         const bool closing = state == RaceState::race_stopped || state == RaceState::race_finished;
         // The arrays hold 120 laps; while the race runs a further lap is
         // refused, but the crossing that ends a racer's race always counts.
-        if (!closing && racer.laps >= max_laps) return;
+        if (!closing && racer.laps >= max_laps) return false;
         racer.last_pass_ms = t;
         if (closing) {
             racer.closed = true;
@@ -32,7 +32,59 @@ void register_pass(RaceData& race, int32_t k) {
         racer.pending = true;
         racer.uncounted = true;
     }
+    return true;
+}
+
+}  // namespace
+
+void register_pass(RaceData& race, int32_t k) {
+    const int32_t t = platform::now_ms();
+    {
+        std::lock_guard lock(race.held_lock);
+        if (race.holding) {
+            if (k >= 1 && k <= keyed_racers && race.held_count < RaceData::held_capacity) {
+                race.held[static_cast<std::size_t>(race.held_count++)] = {k, t};
+            }
+            return;
+        }
+    }
+    if (accept_pass(race, k, t)) race.lap_event.set();
+}
+
+void hold_crossings(RaceData& race) {
+    std::lock_guard lock(race.held_lock);
+    race.holding = true;
+    race.held_count = 0;
+}
+
+void drop_held_crossings(RaceData& race) {
+    std::lock_guard lock(race.held_lock);
+    race.holding = false;
+    race.held_count = 0;
+}
+
+void release_held_crossings(RaceData& race) {
+    std::array<RaceData::HeldCrossing, RaceData::held_capacity> held;
+    int32_t n = 0;
+    {
+        std::lock_guard lock(race.held_lock);
+        race.holding = false;
+        n = race.held_count;
+        std::copy(race.held.begin(), race.held.begin() + n, held.begin());
+        race.held_count = 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = held[static_cast<std::size_t>(i)].racer;
+        if (!accept_pass(race, k, held[static_cast<std::size_t>(i)].moment_ms)) continue;
+        RaceEvent counted;
+        {
+            std::lock_guard lock(race.racers_lock);
+            counted = counted_lap_event(race, k);
+        }
+        post_event(race, counted);
+    }
     race.lap_event.set();
+    race.places_event.set();
 }
 
 intptr_t keyboard_hook(int32_t /*code*/, uintptr_t key, intptr_t /*flags*/) {

@@ -1,5 +1,6 @@
 #include "journal/journal_replay.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/corrections.h"
@@ -22,9 +23,15 @@ bool settings_in_range(const engine::RaceSettings& s) {
            d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
 }
 
+// Wall times from 1970 to the end of year 9999: anything beyond is no clock's reading.
+bool wall_in_range(int64_t ms) {
+    return ms >= 0 && ms <= 253'402'300'799'999;
+}
+
 class Replayer {
   public:
     ReplayFault apply(const Record& r) {
+        if (!wall_in_range(r.wall_ms)) return ReplayFault::time_out_of_range;
         if (image.phase == Phase::none) {
             if (r.kind != RecordKind::arm) return ReplayFault::no_arm;
             if (!settings_in_range(r.settings)) return ReplayFault::bad_settings;
@@ -42,7 +49,8 @@ class Replayer {
         }
         const ReplayFault fault = apply_to_armed(r);
         if (fault != ReplayFault::none) return fault;
-        image.last_wall_ms = r.wall_ms;
+        // The finish a restore adds carries its moment's earlier time: the latest stays.
+        image.last_wall_ms = std::max(image.last_wall_ms, r.wall_ms);
         return ReplayFault::none;
     }
 

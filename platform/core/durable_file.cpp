@@ -39,6 +39,18 @@ DurableFile::Created DurableFile::create_new(const std::string& path) {
     return Created::ok;
 }
 
+bool DurableFile::open_existing(const std::string& path) {
+    close();
+    const std::wstring wide = fs_path(path).wstring();
+    HANDLE h = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = h;
+    return true;
+}
+
+static void sync_folder_of(const std::string&) {}
+
 bool DurableFile::append(std::string_view bytes) {
     if (handle_ == nullptr) return false;
     while (!bytes.empty()) {
@@ -63,19 +75,31 @@ void DurableFile::close() {
 
 #else
 
-DurableFile::Created DurableFile::create_new(const std::string& path) {
-    close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST ? Created::exists : Created::failed;
-    fd_ = fd;
-    // The new name itself must survive a power cut: flush the folder too.
+// A new or changed name must survive a power cut: flush the folder too.
+static void sync_folder_of(const std::string& path) {
     const std::string folder = fs_path(path).parent_path().string();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+DurableFile::Created DurableFile::create_new(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? Created::exists : Created::failed;
+    fd_ = fd;
+    sync_folder_of(path);
     return Created::ok;
+}
+
+bool DurableFile::open_existing(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_ = fd;
+    return true;
 }
 
 bool DurableFile::append(std::string_view bytes) {
@@ -110,6 +134,34 @@ bool rename_to_new(const std::string& from, const std::string& to) {
 bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(fs_path(path), ec);
+}
+
+bool remove_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::remove(fs_path(path), ec);
+}
+
+bool replace_keeping(const std::string& path, const std::string& replacement,
+                     const std::string& backup) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs_path(backup), ec)) return false;
+    if (fs::exists(fs_path(path), ec)) {
+        // A second name for the file leaves it in place; a file system without links gets a copy.
+        fs::create_hard_link(fs_path(path), fs_path(backup), ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(fs_path(path), fs_path(backup), ec);
+            if (ec) {
+                fs::remove(fs_path(backup), ec);
+                return false;
+            }
+        }
+    }
+    fs::rename(fs_path(replacement), fs_path(path), ec);
+    if (ec) return false;
+    sync_folder_of(path);
+    return true;
 }
 
 }  // namespace platform

@@ -274,8 +274,10 @@ TEST_F(JournalledBoard, ARaceWhoseTimeRanOutWhileDownComesBackFinishedAtItsPrope
     // As if the program had been down for ten minutes: every record ten minutes older.
     const QString path = in_folder(journal_file());
     std::string older = journal::header_line();
+    journal::Numbering numbering;  // the race is named by its arm record's time
     for (journal::Record r : read_file(path).records) {
         r.wall_ms -= 600 * s;
+        numbering.stamp(r);
         older += journal::record_line(r);
     }
     {

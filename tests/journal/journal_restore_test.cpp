@@ -252,10 +252,11 @@ TEST_F(RestoredRace, ARemovedCrossingCanBePutBackAfterTheRestore) {
 }
 
 TEST(JournalToOffer, TheNewestUnfinishedRace) {
-    auto found = [](Phase phase, int64_t last_wall) {
+    auto found = [](Phase phase, int64_t last_wall, const char* protocol = "written") {
         FoundJournal f;
         f.replay.image.phase = phase;
         f.replay.image.last_wall_ms = last_wall;
+        f.replay.image.protocol_outcome = protocol;
         return f;
     };
     EXPECT_EQ(journal_to_offer({}), std::nullopt);
@@ -265,6 +266,13 @@ TEST(JournalToOffer, TheNewestUnfinishedRace) {
     EXPECT_EQ(journal_to_offer({found(Phase::running, 5), found(Phase::confirmed, 9),
                                 found(Phase::stopped, 6), found(Phase::armed, 4)}),
               std::optional<std::size_t>(2));
+    // Confirmed, but the protocol's record never came: offered for writing it.
+    EXPECT_EQ(journal_to_offer({found(Phase::running, 5), found(Phase::confirmed, 9, "")}),
+              std::optional<std::size_t>(1));
+    // All of them, newest first, for a "No" to go on to the next.
+    EXPECT_EQ(journals_to_offer({found(Phase::running, 5), found(Phase::cancelled, 9),
+                                 found(Phase::finished, 7), found(Phase::armed, 6)}),
+              (std::vector<std::size_t>{2, 3, 0}));
 }
 
 TEST(AsideName, NeverTakesANameInUse) {

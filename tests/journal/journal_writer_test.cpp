@@ -57,8 +57,7 @@ class JournalWriterTest : public engine::testing::RaceTest {
             return (into / (settings.heat_token + ".journal")).string();
         };
         hooks.on_failure = [this] { ++failures; };
-        writer =
-            platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+        writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq);
         race.event_sink = writer.get();
     }
 
@@ -164,11 +163,11 @@ TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace
     const std::string old_bytes = slurp(path) + "torn";
     std::ofstream(path, std::ios::binary | std::ios::app) << "torn";
     const std::vector<Record> kept = read_journal(old_bytes).records;
-    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", kept);
+    writer->continue_journal(path, path + ".restored", kept);
     Record resume;
     resume.kind = RecordKind::resume;
     resume.moment_ms = ten_oclock + 20 * s;
-    writer->post_record(race.event_seq.fetch_add(1), resume);
+    writer->post_record(resume);
     written();
     EXPECT_EQ(slurp(path + ".restored"), old_bytes) << "kept as it was";
     const JournalRead read = read_journal(slurp(path));
@@ -188,7 +187,7 @@ TEST_F(JournalWriterTest, AfterTheQueueOverflowedTheNextRaceHasAJournalAgain) {
         return (into / (settings.heat_token + ".journal")).string();
     };
     hooks.on_failure = [this] { ++failures; };
-    writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+    writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq);
     race.event_sink = writer.get();
 
     // The first journal cannot be made, and its worker waits in the hand-off of the message,

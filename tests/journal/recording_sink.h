@@ -36,7 +36,11 @@ class RecordingSink : public engine::RaceEventSink {
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
         std::vector<Record> out;
-        for (const Entry& e : sorted) out.push_back(e.record);
+        Numbering numbering;
+        for (const Entry& e : sorted) {
+            out.push_back(e.record);
+            numbering.stamp(out.back());
+        }
         return out;
     }
 

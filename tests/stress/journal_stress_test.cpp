@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -46,7 +47,10 @@ TEST_P(JournalUnderLoad, ReplayGivesTheRaceItsOwnRecords) {
         hooks.path_for = [path](const engine::RaceSettings&) { return path.string(); };
         bool failed = false;
         hooks.on_failure = [&failed] { failed = true; };
-        auto writer = platform::create_running<journal::JournalWriter>(writer_ui, hooks);
+        // The driver's race numbers its events from 0; this writer adds no records of its own.
+        std::atomic<uint32_t> writer_seq{0};
+        auto writer =
+            platform::create_running<journal::JournalWriter>(writer_ui, hooks, writer_seq);
         config.event_sink = writer.get();
 
         RaceDriver driver(config);
