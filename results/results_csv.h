@@ -6,7 +6,8 @@
 
 namespace results {
 
-// One field, quoted when it holds a comma, a quote or a line break, quotes doubled.
+// One field, quoted when it holds a comma, a quote or a line break, quotes doubled; one that
+// starts as a formula would ('=', '+', '-', '@', a tab or CR) is quoted after an apostrophe.
 std::string csv_field(const std::string& text);
 // The race as a spreadsheet table: UTF-8 with a byte-order mark (so that a
 // spreadsheet takes it for UTF-8 without asking), a header row, CR LF after

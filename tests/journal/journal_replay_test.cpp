@@ -113,6 +113,19 @@ TEST_F(ReplayOfARace, AHundredAndTwentyLapsAndTheClosingCrossingBeyond) {
     EXPECT_TRUE(replayed().image.racers[1].closed);
 }
 
+TEST_F(ReplayOfARace, Lap120RemovedAfterAClosingCrossingBeyondAndPutBack) {
+    arm_with(test_settings(2, 0, 1'080 * s));
+    start(ten_oclock);
+    for (int32_t n = 1; n <= engine::max_laps; ++n) lap(1, ten_oclock + n * 8 * s);
+    stop(ten_oclock + 1'000 * s);
+    lap(1, ten_oclock + 1'003 * s);  // closing, beyond the arrays
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
+    expect_same_race(Phase::stopped);
+    EXPECT_EQ(replayed().image.racers[1].pass_ms[engine::max_laps], ten_oclock + 1'003 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::restore_removed, 1));
+    expect_same_race(Phase::stopped);
+}
+
 TEST_F(ReplayOfARace, ARaceAcrossMidnight) {
     arm_with(test_settings(2, 5 * s));
     start(platform::ms_per_day - 7 * s);
