@@ -115,6 +115,31 @@ const Damage damages[] = {
      ReadStatus::bad_line, LineFault::unknown_kind},
     {"empty_line", 3, [](std::string& b, std::size_t at) { b.insert(at, "\n"); },
      ReadStatus::bad_line, LineFault::checksum},
+    // Whole lines out of place: each line carries its number and its race.
+    {"duplicated_line", 5,
+     [](std::string& b, std::size_t at) {
+         const std::size_t before = b.rfind('\n', at - 2) + 1;
+         b.insert(at, b.substr(before, at - before));
+     },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"deleted_line", 4,
+     [](std::string& b, std::size_t at) { b.erase(at, b.find('\n', at) + 1 - at); },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"swapped_lines", 3,
+     [](std::string& b, std::size_t at) {
+         const std::size_t mid = b.find('\n', at) + 1;
+         const std::size_t end = b.find('\n', mid) + 1;
+         b = b.substr(0, at) + b.substr(mid, end - mid) + b.substr(at, mid - at) + b.substr(end);
+     },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"line_of_another_race", 4,
+     [](std::string& b, std::size_t at) {
+         const std::size_t end = b.find('\n', at);
+         Record other = parse_record_line(std::string_view(b).substr(at, end - at)).record;
+         other.race += 60'000;  // the same line of a race armed a minute later
+         b.replace(at, end + 1 - at, record_line(other));
+     },
+     ReadStatus::bad_line, LineFault::out_of_place},
     {"a_later_version", 0,
      [](std::string& b, std::size_t) {
          b.replace(0, b.find('\n') + 1, checked_line("ecoboard-journal 3"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,13 @@ const BadRecord bad_records[] = {
      RecordKind::stop, ReplayFault::out_of_order},
     {"stop_becomes_confirm", [](Record& r) { r.kind = RecordKind::confirm; }, RecordKind::stop,
      ReplayFault::out_of_order},
+    // No clock reads these: an overflow waits in every difference taken from them.
+    {"wall_time_least", [](Record& r) { r.wall_ms = std::numeric_limits<int64_t>::min(); },
+     RecordKind::lap, ReplayFault::time_out_of_range},
+    {"wall_time_greatest", [](Record& r) { r.wall_ms = std::numeric_limits<int64_t>::max(); },
+     RecordKind::stop, ReplayFault::time_out_of_range},
+    {"wall_time_before_1970", [](Record& r) { r.wall_ms = -1; }, RecordKind::arm,
+     ReplayFault::time_out_of_range},
     {"twelve_hundred_racers_armed", [](Record& r) { r.settings.racer_count = 1'200; },
      RecordKind::arm, ReplayFault::bad_settings},
     // An arm record holds only what the parameters dialog can give: its texts name files.

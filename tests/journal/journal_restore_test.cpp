@@ -107,6 +107,40 @@ TEST_F(RestoredRace, TimeThatRanOutWhileDownFinishesTheRaceAtItsProperMoment) {
     EXPECT_EQ(two.laps, 1);
 }
 
+// Three runs, two kills: the journal of the first restore, which came back finished, gives a
+// second restore the same race time. Its finish record carries the wall time of its moment.
+TEST_F(RestoredRace, ASecondRestoreAfterAFinishedOneKeepsTheRaceTime) {
+    arm_with(test_settings(2, 5 * s, 5 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 4 * minute);
+    const RaceImage first = image();
+    // Down ten minutes: the finish was due 1 min after the last record, 9 min ago.
+    const int64_t wall1 = last_wall + 10 * minute;
+    const int32_t now1 = 50'000'000;
+    const ResumePlan plan1 = plan_resume(first, wall1, now1);
+    ASSERT_TRUE(plan1.finish);
+    const std::vector<Record> added = resume_records(first, plan1, wall1);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].kind, RecordKind::resume);
+    EXPECT_EQ(added[1].kind, RecordKind::finish);
+    EXPECT_EQ(added[1].wall_ms, wall1 - 9 * minute) << "the wall time of the finish itself";
+
+    // The second run's journal: the first records, then the restore's; killed a minute later.
+    std::vector<Record> journal = sink.records();
+    journal.insert(journal.end(), added.begin(), added.end());
+    const Replay second = replay(journal);
+    ASSERT_EQ(second.fault, ReplayFault::none);
+    ASSERT_EQ(second.image.phase, Phase::finished);
+    const int64_t wall2 = wall1 + 1 * minute;
+    const int32_t now2 = 20'000'000;
+    const ResumePlan plan2 = plan_resume(second.image, wall2, now2);
+    const RaceImage third = resumed_image(second.image, plan2);
+    // Fifteen minutes since the start, as on the wall clock; the lap eleven minutes ago.
+    EXPECT_EQ(platform::ms_since(third.start_ms, now2), 15 * minute);
+    EXPECT_EQ(platform::ms_since(third.start_ms, third.stop_ms), 5 * minute);
+    EXPECT_EQ(platform::ms_since(third.racers[1].pass_ms[1], now2), 11 * minute);
+}
+
 TEST_F(RestoredRace, AClockSetBackNeitherEndsNorFreezesTheRace) {
     arm_with(test_settings(2, 5 * s, 5 * minute));
     start(ten_oclock);

@@ -70,11 +70,21 @@ TEST_P(JournalUnderLoad, ReplayGivesTheRaceItsOwnRecords) {
         EXPECT_EQ(replayed.fault, journal::ReplayFault::none)
             << "after " << replayed.applied << " of " << read.records.size() << " records";
         EXPECT_EQ(replayed.image.phase, journal::Phase::confirmed);
+        // The same records as the first version wrote them, without line numbers.
+        std::string first = journal::header_line(1);
+        for (const journal::Record& r : read.records) first += journal::record_line(r, 1);
+        const journal::JournalRead read_first = journal::read_journal(first);
+        EXPECT_EQ(read_first.version, 1);
+        EXPECT_EQ(read_first.status, journal::ReadStatus::whole);
+        const journal::Replay replayed_first = journal::replay(read_first.records);
+        EXPECT_EQ(replayed_first.fault, journal::ReplayFault::none);
+        EXPECT_EQ(replayed_first.image.phase, journal::Phase::confirmed);
         std::lock_guard lock(driver.race().racers_lock);
         for (int32_t k = 0; k <= engine::racer_slots; ++k) {
             engine::TRacer own = driver.race().racers[k];
             own.pending = false;
             EXPECT_EQ(replayed.image.racers[k], own) << "racer " << k;
+            EXPECT_EQ(replayed_first.image.racers[k], own) << "racer " << k << ", version 1";
         }
     }
 }
