@@ -39,9 +39,9 @@ bool accept_pass(RaceData& race, int32_t k, int32_t t) {
 
 void register_pass(RaceData& race, int32_t k) {
     const int32_t t = platform::now_ms();
-    {
+    if (race.holding.load()) {
         std::lock_guard lock(race.held_lock);
-        if (race.holding) {
+        if (race.holding.load()) {
             if (k >= 1 && k <= keyed_racers && race.held_count < RaceData::held_capacity) {
                 race.held[static_cast<std::size_t>(race.held_count++)] = {k, t};
             }
@@ -53,13 +53,13 @@ void register_pass(RaceData& race, int32_t k) {
 
 void hold_crossings(RaceData& race) {
     std::lock_guard lock(race.held_lock);
-    race.holding = true;
     race.held_count = 0;
+    race.holding.store(true);
 }
 
 void drop_held_crossings(RaceData& race) {
     std::lock_guard lock(race.held_lock);
-    race.holding = false;
+    race.holding.store(false);
     race.held_count = 0;
 }
 
@@ -68,7 +68,7 @@ void release_held_crossings(RaceData& race) {
     int32_t n = 0;
     {
         std::lock_guard lock(race.held_lock);
-        race.holding = false;
+        race.holding.store(false);
         n = race.held_count;
         std::copy(race.held.begin(), race.held.begin() + n, held.begin());
         race.held_count = 0;

@@ -113,8 +113,8 @@ struct RaceData {
         int32_t moment_ms = 0;
     };
     static constexpr int32_t held_capacity = 4096;
+    std::atomic<bool> holding{false};  // read first, so a crossing of a race pays no lock
     std::mutex held_lock;
-    bool holding = false;  // under held_lock
     int32_t held_count = 0;
     std::array<HeldCrossing, held_capacity> held{};
 };

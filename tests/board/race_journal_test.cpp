@@ -560,7 +560,7 @@ TEST_F(JournalledBoard, ASecondCrashAfterARestoreThatCameBackFinishedKeepsItsTim
     EXPECT_NEAR(platform::ms_since(start, clock.now()), race_time, 2 * s);
     clock.advance(3 * s);
     press_f_key(1);  // its closing crossing
-    ASSERT_TRUE(pump_until([&] { return racer(1).closed; }));
+    ASSERT_TRUE(pump_until([&] { return racer(1).closed && !racer(1).pending; }));
     EXPECT_NEAR(racer(1).finish_ms, race_time + 3 * s - hydro_race_ms, 2 * s);
     EXPECT_NEAR(racer(1).lap_ms[2], race_time + 3 * s - 10 * s, 2 * s);
 }
