@@ -118,15 +118,12 @@ QString restore_question(const journal::FoundJournal& found, const journal::Resu
                     .arg(place);
     }
     // Where the journal ends, in the race's own time: what came after it is lost.
-    const QString end =
-        image.has_anchor && image.phase != journal::Phase::armed
-            ? QStringLiteral("журнал обрывается на %1 гонки")
-                  .arg(utf8(engine::two_digit_text(
-                           platform::ms_since(image.start_ms, image.anchor_ms) / 60'000)) +
-                       QLatin1Char(':') +
-                       utf8(engine::two_digit_text(
-                           platform::ms_since(image.start_ms, image.anchor_ms) / 1'000 % 60)))
-            : QStringLiteral("журнал обрывается до старта гонки");
+    const int32_t end_ms = platform::ms_since(image.start_ms, image.anchor_ms);
+    const QString end = image.has_anchor && image.phase != journal::Phase::armed
+                            ? QStringLiteral("журнал обрывается на %1:%2 гонки")
+                                  .arg(utf8(engine::two_digit_text(end_ms / 60'000)),
+                                       utf8(engine::two_digit_text(end_ms / 1'000 % 60)))
+                            : QStringLiteral("журнал обрывается до старта гонки");
     if (found.read.status == journal::ReadStatus::torn_tail &&
         found.replay.fault == journal::ReplayFault::none) {
         text += QStringLiteral(
