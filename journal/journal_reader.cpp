@@ -2,7 +2,7 @@
 
 namespace journal {
 
-JournalRead read_journal(std::string_view bytes) {
+JournalRead read_journal(std::string_view bytes, const std::function<bool(const Record&)>& go_on) {
     JournalRead out;
     std::size_t from = 0;
     int32_t line_no = 0;
@@ -52,6 +52,10 @@ JournalRead read_journal(std::string_view bytes) {
             return out;
         }
         out.records.push_back(std::move(parsed.record));
+        if (go_on && !go_on(out.records.back())) {
+            out.status = ReadStatus::stopped;
+            return out;
+        }
     }
     out.status = line_no == 0 ? ReadStatus::empty : ReadStatus::whole;
     return out;

@@ -212,19 +212,35 @@ bool unfinished(Phase phase) {
            phase == Phase::finished;
 }
 
-Replay replay(const std::vector<Record>& records) {
+struct Replaying::State {
     Replayer replayer;
     Replay out;
-    for (const Record& r : records) {
-        const ReplayFault fault = replayer.apply(r);
-        if (fault != ReplayFault::none) {
-            out.fault = fault;
-            break;
-        }
-        ++out.applied;
-    }
-    out.image = std::move(replayer.image);
+};
+
+Replaying::Replaying() : state_(std::make_unique<State>()) {}
+Replaying::~Replaying() = default;
+
+bool Replaying::apply(const Record& record) {
+    Replay& out = state_->out;
+    if (out.fault != ReplayFault::none) return false;
+    out.fault = state_->replayer.apply(record);
+    if (out.fault != ReplayFault::none) return false;
+    ++out.applied;
+    return true;
+}
+
+Replay Replaying::result() const {
+    Replay out = state_->out;
+    out.image = state_->replayer.image;
     return out;
+}
+
+Replay replay(const std::vector<Record>& records) {
+    Replaying replaying;
+    for (const Record& r : records) {
+        if (!replaying.apply(r)) break;
+    }
+    return replaying.result();
 }
 
 void shift_moments(RaceImage& image, int32_t shift_ms) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,21 @@ struct Replay {
 // Applies the records in order and stops before the first one that does not
 // fit the race so far; the image is that of every record before it.
 Replay replay(const std::vector<Record>& records);
+
+// The same, one record at a time as a journal is read, so that the reading can stop at the
+// first record that does not fit.
+class Replaying {
+  public:
+    Replaying();
+    ~Replaying();
+    // False from the first record that does not fit on: it and those after it are not applied.
+    bool apply(const Record& record);
+    Replay result() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Moves every moment of the race on its clock by shift_ms, modulo a day: a resume onto the
 // clock of a new run.

@@ -111,8 +111,11 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
 FoundJournal examine_journal(std::string path, std::string_view bytes) {
     FoundJournal found;
     found.path = std::move(path);
-    found.read = read_journal(bytes);
-    found.replay = replay(found.read.records);
+    // The reading stops at the first record the race refuses: a journal of many megabytes of
+    // lines that cannot follow is never held in memory as records.
+    Replaying replaying;
+    found.read = read_journal(bytes, [&replaying](const Record& r) { return replaying.apply(r); });
+    found.replay = replaying.result();
     return found;
 }
 

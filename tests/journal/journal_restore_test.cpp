@@ -309,6 +309,39 @@ TEST(JournalToOffer, TheNewestUnfinishedRace) {
               (std::vector<std::size_t>{2, 3, 0}));
 }
 
+// A journal of many lines that cannot follow is read only up to the first of them: its records
+// are never all held in memory.
+TEST(ExamineJournal, StopsReadingAtTheFirstRecordTheRaceRefuses) {
+    std::vector<Record> records{arm_record(test_settings(1, 0), 1'766'395'000'000)};
+    Record start;
+    start.kind = RecordKind::start;
+    start.wall_ms = 1'766'395'001'000;
+    start.moment_ms = ten_oclock;
+    records.push_back(start);
+    for (int32_t n = 1; n <= 1'000; ++n) {
+        Record lap;
+        lap.kind = RecordKind::lap;
+        lap.wall_ms = start.wall_ms + n * s;
+        lap.racer = 1;
+        lap.lap = n;
+        lap.moment_ms = ten_oclock + n * s;
+        lap.lap_ms = s;
+        records.push_back(lap);
+    }
+    std::string bytes = header_line();
+    Numbering numbering;
+    for (Record& r : records) {
+        numbering.stamp(r);
+        bytes += record_line(r);
+    }
+    const FoundJournal found = examine_journal("race.journal", bytes);
+    EXPECT_EQ(found.replay.fault, ReplayFault::too_many_laps);
+    EXPECT_EQ(found.replay.applied, 2 + engine::max_laps);
+    EXPECT_EQ(found.read.status, ReadStatus::stopped);
+    EXPECT_EQ(found.read.records.size(), static_cast<std::size_t>(found.replay.applied) + 1);
+    EXPECT_EQ(found.replay.image.racers[1].laps, engine::max_laps);
+}
+
 TEST(AsideName, NeverTakesANameInUse) {
     static std::set<std::string> taken;
     taken = {"/r/a.journal.declined", "/r/a.journal.declined-2"};
