@@ -354,10 +354,14 @@ void TForm1::confirm_finish() {
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     apply_situation(confirmed);
+    write_confirmed_race_files();
+    race_events.tell({board::RaceEventKind::confirmed});
+}
+
+void TForm1::write_confirmed_race_files() {
     protocol_outcome = results::write_race_files(race);
     race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
     if (protocol_outcome.result != protocol::WriteResult::close_failed) Button6->setEnabled(true);
-    race_events.tell({board::RaceEventKind::confirmed});
 }
 
 void TForm1::Button2Click() {

@@ -90,6 +90,9 @@ class TForm1 : public QWidget {
     void cancel_all();
     void finish_race();
     void confirm_finish();
+    // The protocol, results page and table of the confirmed race, and the journal's record of
+    // them; the Protocol button follows. Also for a confirmed race restored without them.
+    void write_confirmed_race_files();
 
     void Button2Click();
     void Button3Click();

@@ -24,14 +24,18 @@ class BoardJournal {
     // After the confirmation: the protocol's file name and how writing it went.
     void protocol_written(const QString& path, protocol::WriteResult result);
 
-    // Once the scoreboard is shown: offers the newest unfinished race in the
-    // protocol's folder and, on Yes, puts it back on the board.
+    // Once the scoreboard is shown: offers the unfinished races in the protocol's folder, the
+    // newest first, until one is taken back onto the board; a confirmed race whose protocol
+    // was never written is offered for writing it.
     void offer_restore(TForm1& board);
 
     journal::JournalWriter& writer() { return *writer_; }
 
   private:
-    void restore(TForm1& board, const journal::FoundJournal& found);
+    void restore(TForm1& board, const journal::FoundJournal& found, const journal::ResumePlan& plan,
+                 int64_t wall_now_ms);
+    void write_missing_protocol(TForm1& board, const journal::FoundJournal& found);
+    void set_aside(const journal::FoundJournal& found, const QByteArray& fingerprint);
 
     engine::RaceData& race_;
     platform::QtDispatcher dispatcher_;
@@ -40,5 +44,7 @@ class BoardJournal {
 
 // The journal of the race now armed: the protocol's folder and name, ".journal" for ".txt".
 QString journal_path(const engine::RaceData& race);
-// The question that offers an unfinished race.
-QString restore_question(const journal::FoundJournal& found);
+// The question that offers a race found in a journal: `place` of `count` offered this start,
+// with the plan the restore would follow.
+QString restore_question(const journal::FoundJournal& found, const journal::ResumePlan& plan,
+                         int place = 1, int count = 1);

@@ -37,8 +37,14 @@ bool closing_is_last(const TRacer& r) {
     return r.closed && r.laps > 0 && r.last_pass_ms == r.pass_ms[r.laps];
 }
 
+// A racer closed beyond its 120th lap: its closing crossing is not in the arrays.
+bool closed_beyond(const TRacer& r) {
+    return r.closed && r.laps > 0 && !closing_is_last(r);
+}
+
 RemovedCrossing take_last(TRacer& r, int32_t race_start_ms) {
     const int32_t n = r.laps;
+    const bool beyond = closed_beyond(r);
     RemovedCrossing taken;
     taken.held = true;
     taken.pass_ms = r.pass_ms[n];
@@ -53,6 +59,14 @@ RemovedCrossing take_last(TRacer& r, int32_t race_start_ms) {
         // Open again: its next crossing closes it once more.
         r.closed = false;
         r.finish_ms = 0;
+    }
+    if (beyond) {
+        // The boat did cross the line to close its race: with a false lap gone, that crossing
+        // has room again and becomes its last lap, closing it as before.
+        r.laps = n;
+        r.pass_ms[n] = r.last_pass_ms;
+        recompute_lap(r, n, race_start_ms);
+        r.prev_pass_ms = r.last_pass_ms;
     }
     recompute_best_lap(r);
     return taken;
@@ -244,15 +258,34 @@ bool remove_last_crossing(TRacer& r, int32_t race_start_ms) {
     return true;
 }
 
+// The removed crossing came before the closing crossing of a racer whose 120 laps it made
+// (the closing crossing took its place): putting it back moves the closing crossing beyond.
+bool restores_before_closing(const TRacer& r, int32_t race_start_ms) {
+    const int32_t n = r.laps;
+    return r.removed.held && !r.removed.closing && r.closed && n == max_laps &&
+           closing_is_last(r) && later(r.pass_ms[n], r.removed.pass_ms, race_start_ms) &&
+           later(r.removed.pass_ms, r.pass_ms[n - 1], race_start_ms);
+}
+
 bool can_restore(const TRacer& r, int32_t race_start_ms) {
+    if (restores_before_closing(r, race_start_ms)) return true;
     return r.removed.held && !r.closed && r.laps < max_laps &&
            later(r.removed.pass_ms, last_crossing_ms(r, race_start_ms), race_start_ms);
 }
 
 bool restore_removed_crossing(TRacer& r, int32_t race_start_ms) {
     if (!can_restore(r, race_start_ms)) return false;
+    const bool before_closing = restores_before_closing(r, race_start_ms);
     const RemovedCrossing back = r.removed;
     r.removed = {};
+    if (before_closing) {
+        // The closing crossing leaves the arrays again; the racer stays closed by it.
+        const int32_t n = r.laps;
+        r.pass_ms[n] = 0;
+        r.lap_ms[n] = 0;
+        r.laps = n - 1;
+        r.prev_pass_ms = r.pass_ms[n - 1];
+    }
     insert_crossing(r, back.pass_ms, race_start_ms);
     if (back.closing) {
         r.closed = true;

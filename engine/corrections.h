@@ -68,7 +68,9 @@ struct CorrectionReport {
 int32_t last_crossing_ms(const TRacer& r, int32_t race_start_ms);
 
 // Takes the last counted crossing away and keeps it as the removed one.
-// With 0 laps nothing happens.
+// With 0 laps nothing happens. A racer closed beyond its 120th lap (its closing
+// crossing had no room) gets that closing crossing as its last lap instead, and
+// stays closed by it; putting the removed one back moves it beyond again.
 bool remove_last_crossing(TRacer& r, int32_t race_start_ms);
 
 // Whether the removed crossing can be put back: one is held, it is later than

@@ -1,7 +1,9 @@
 #include "engine/crossing_input.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "engine/update_thread.h"
 #include "platform/core/key_codes.h"
 
 namespace engine {
@@ -10,11 +12,9 @@ namespace {
 std::atomic<RaceData*> keyboard_race{nullptr};
 std::atomic<KeySink*> key_sink{nullptr};
 
-}  // namespace
-
-bool register_pass(RaceData& race, int32_t k) {
+// Applies the acceptance rules to a crossing of racer k at moment t; true when accepted.
+bool accept_pass(RaceData& race, int32_t k, int32_t t) {
     if (k < 1 || k > race.racer_count.load() || k > racer_slots) return false;
-    const int32_t t = platform::now_ms();
     {
         std::lock_guard lock(race.racers_lock);
         TRacer& racer = race.racers[k];
@@ -33,8 +33,63 @@ bool register_pass(RaceData& race, int32_t k) {
         racer.pending = true;
         racer.uncounted = true;
     }
+    return true;
+}
+
+}  // namespace
+
+bool register_pass(RaceData& race, int32_t k) {
+    const int32_t t = platform::now_ms();
+    if (race.holding.load()) {
+        std::lock_guard lock(race.held_lock);
+        if (race.holding.load()) {
+            // Kept to be counted if the race comes back: taken, as far as the key can tell.
+            if (k < 1 || k > keyed_racers || race.held_count >= RaceData::held_capacity) {
+                return false;
+            }
+            race.held[static_cast<std::size_t>(race.held_count++)] = {k, t};
+            return true;
+        }
+    }
+    if (!accept_pass(race, k, t)) return false;
     race.lap_event.set();
     return true;
+}
+
+void hold_crossings(RaceData& race) {
+    std::lock_guard lock(race.held_lock);
+    race.held_count = 0;
+    race.holding.store(true);
+}
+
+void drop_held_crossings(RaceData& race) {
+    std::lock_guard lock(race.held_lock);
+    race.holding.store(false);
+    race.held_count = 0;
+}
+
+void release_held_crossings(RaceData& race) {
+    std::array<RaceData::HeldCrossing, RaceData::held_capacity> held;
+    int32_t n = 0;
+    {
+        std::lock_guard lock(race.held_lock);
+        race.holding.store(false);
+        n = race.held_count;
+        std::copy(race.held.begin(), race.held.begin() + n, held.begin());
+        race.held_count = 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = held[static_cast<std::size_t>(i)].racer;
+        if (!accept_pass(race, k, held[static_cast<std::size_t>(i)].moment_ms)) continue;
+        RaceEvent counted;
+        {
+            std::lock_guard lock(race.racers_lock);
+            counted = counted_lap_event(race, k);
+        }
+        post_event(race, counted);
+    }
+    race.lap_event.set();
+    race.places_event.set();
 }
 
 void bind_key_sink(KeySink* sink) {

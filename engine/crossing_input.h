@@ -26,6 +26,14 @@ void bind_key_sink(KeySink* sink);
 // register_pass for a fresh press, told to the bound key sink, if any.
 bool press_pass(RaceData& race, int32_t k);
 
+// While the question whether to restore a race is open, the F-keys still report crossings of
+// that race: they are kept with their moments. On release each is taken as if the race had
+// been running at its moment and counted at once, so none merges with the next; on drop they
+// are forgotten. Either ends the holding. The UI thread.
+void hold_crossings(RaceData& race);
+void release_held_crossings(RaceData& race);
+void drop_held_crossings(RaceData& race);
+
 // The keyboard hook procedure: F1..F12 register racers 1..12 of the race
 // bound below. F-keys are consumed (non-zero result); other keys go on.
 intptr_t keyboard_hook(int32_t code, uintptr_t key, intptr_t flags);

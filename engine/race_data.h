@@ -69,6 +69,8 @@ struct RaceSettings {
     platform::LocalDateTime event_datetime;
     std::string class_token, heat_token, group_token;
     std::string class_text, heat_text, group_text;  // UTF-8 item texts
+
+    bool operator==(const RaceSettings&) const = default;
 };
 
 // Everything the UI thread and the three workers share, one instance per run.
@@ -107,6 +109,18 @@ struct RaceData {
     // The race journal, when one is kept; set before the workers start.
     RaceEventSink* event_sink = nullptr;
     std::atomic<uint32_t> event_seq{0};
+
+    // Crossings kept while a race that may come back cannot take them yet
+    // (engine/crossing_input.h).
+    struct HeldCrossing {
+        int32_t racer = 0;
+        int32_t moment_ms = 0;
+    };
+    static constexpr int32_t held_capacity = 4096;
+    std::atomic<bool> holding{false};  // read first, so a crossing of a race pays no lock
+    std::mutex held_lock;
+    int32_t held_count = 0;
+    std::array<HeldCrossing, held_capacity> held{};
 };
 
 // Hands an event to the sink, if any; never under racers_lock.

@@ -96,4 +96,27 @@ SettingsFromSelection settings_from_selection(const ParamSelection& selection,
     return {SelectionFault::none, settings};
 }
 
+bool dialog_can_give(const RaceSettings& settings) {
+    const auto named = [&](const auto& table, const std::string& token, const std::string& text) {
+        for (const NamedEntry& e : table) {
+            if (token == e.token && text == e.item) return true;
+        }
+        return false;
+    };
+    bool race_class = false;
+    for (const ClassEntry& e : class_table) {
+        race_class =
+            race_class || (settings.class_token == e.token && settings.class_text == e.item &&
+                           settings.race_duration_ms == e.race_duration_ms);
+    }
+    // The dialog's shortest lap is whole seconds, or the saturated ends of the range.
+    const int32_t min_lap = settings.min_lap_ms;
+    const bool lap_ok = min_lap % static_cast<int32_t>(ms_per_second) == 0 ||
+                        min_lap == static_cast<int32_t>(int32_low) ||
+                        min_lap == static_cast<int32_t>(int32_high);
+    return race_class && named(heat_table, settings.heat_token, settings.heat_text) &&
+           named(group_table, settings.group_token, settings.group_text) &&
+           settings.racer_count >= 1 && settings.racer_count <= count_items && lap_ok;
+}
+
 }  // namespace engine

@@ -52,4 +52,10 @@ struct SettingsFromSelection {
 SettingsFromSelection settings_from_selection(const ParamSelection& selection,
                                               const platform::LocalDateTime& accepted_at);
 
+// Whether the parameters dialog can have given these settings: a row of each list with its
+// token, text and (for the class) duration, 1..12 racers and a shortest lap its text can make.
+// Settings read back from a file are trusted only then: their texts name files and fill
+// protocols.
+bool dialog_can_give(const RaceSettings& settings);
+
 }  // namespace engine

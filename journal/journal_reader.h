@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@ enum class ReadStatus : uint8_t {
     empty,          // no bytes, or not even a whole first line
     not_journal,    // the first line is no journal header
     other_version,  // a journal of another format version
+    stopped,        // the caller stopped the reading at a record (the last one kept)
 };
 
 struct JournalRead {
@@ -27,7 +29,10 @@ struct JournalRead {
     LineFault fault = LineFault::none;
 };
 
-// Reads a journal's bytes. Never fails: what cannot be read is reported in the status.
-JournalRead read_journal(std::string_view bytes);
+// Reads a journal's bytes. Never fails: what cannot be read is reported in the status. With
+// `go_on`, each whole record is handed to it as it is read, and a false answer ends the
+// reading after that record.
+JournalRead read_journal(std::string_view bytes,
+                         const std::function<bool(const Record&)>& go_on = {});
 
 }  // namespace journal

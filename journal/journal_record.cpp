@@ -4,29 +4,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 namespace journal {
 namespace {
-
-struct KindName {
-    RecordKind kind;
-    std::string_view name;
-};
-
-constexpr KindName kind_names[] = {
-    {RecordKind::arm, "arm"},
-    {RecordKind::start, "start"},
-    {RecordKind::stop, "stop"},
-    {RecordKind::finish, "finish"},
-    {RecordKind::cancel, "cancel"},
-    {RecordKind::confirm, "confirm"},
-    {RecordKind::lap, "lap"},
-    {RecordKind::close, "close"},
-    {RecordKind::protocol, "protocol"},
-    {RecordKind::resume, "resume"},
-    {RecordKind::correction, "correction"},
-};
 
 struct CorrectionName {
     engine::CorrectionKind kind;
@@ -44,17 +26,10 @@ constexpr CorrectionName correction_names[] = {
     {engine::CorrectionKind::redo, "redo"},
 };
 
-// The first three keep the line they always had; the others name their crossing.
+// The first three are all that version 1 knew; the others name their crossing.
 bool names_crossing(std::string_view correction) {
     return correction != "remove_last" && correction != "restore_removed" &&
            correction != "move_last";
-}
-
-std::string_view kind_name(RecordKind kind) {
-    for (const KindName& k : kind_names) {
-        if (k.kind == kind) return k.name;
-    }
-    return "?";
 }
 
 uint32_t crc_of(std::string_view text) {
@@ -144,26 +119,150 @@ std::optional<std::string_view> checked_text(std::string_view line) {
     return text;
 }
 
+// --- the table of record kinds ---------------------------------------------------------------
+// Each kind's row names it and lists its fields in the order of its line; the same row writes a
+// line and reads it back, so a field left out of a row is lost both ways and the round trip of
+// that kind fails.
+
+using engine::RaceSettings;
+using platform::LocalDateTime;
+
+struct Field {
+    void (*write)(const Record&, std::string&);
+    bool (*read)(std::string_view, Record&);
+};
+
+// The member of a record that a path of members leads to: &Record::settings, &RaceSettings::...
+template <auto... path>
+auto& member(Record& r) {
+    return (r.*....*path);
+}
+template <auto... path>
+const auto& member(const Record& r) {
+    return (r.*....*path);
+}
+
+template <auto... path>
+constexpr Field field() {
+    return {[](const Record& r, std::string& text) {
+                const auto& value = member<path...>(r);
+                if constexpr (std::is_arithmetic_v<std::decay_t<decltype(value)>>) {
+                    text += std::to_string(value);
+                } else {
+                    text += escaped(value);
+                }
+            },
+            [](std::string_view f, Record& r) {
+                auto& value = member<path...>(r);
+                if constexpr (std::is_arithmetic_v<std::decay_t<decltype(value)>>) {
+                    return number(f, value);
+                } else {
+                    const std::optional<std::string> t = unescaped(f);
+                    if (t) value = *t;
+                    return t.has_value();
+                }
+            }};
+}
+
+// A correction's operation: only those this version knows, as any other would not mean the same.
+constexpr Field operation_field() {
+    return {[](const Record& r, std::string& text) { text += escaped(r.outcome); },
+            [](std::string_view f, Record& r) {
+                if (!correction_from_name(f)) return false;
+                r.outcome = f;
+                return true;
+            }};
+}
+
+struct KindRow {
+    RecordKind kind;
+    std::string_view name;
+    std::vector<Field> fields;
+    // Fields a kind gained in version 2, after its others; version 1 lines have none of them.
+    std::vector<Field> since_v2 = {};
+};
+
+const std::vector<KindRow>& kind_rows() {
+    static const std::vector<KindRow> rows = {
+        {RecordKind::arm,
+         "arm",
+         {field<&Record::settings, &RaceSettings::racer_count>(),
+          field<&Record::settings, &RaceSettings::min_lap_ms>(),
+          field<&Record::settings, &RaceSettings::race_duration_ms>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::year>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::month>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::day>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::hour>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::minute>(),
+          field<&Record::settings, &RaceSettings::event_datetime, &LocalDateTime::second>(),
+          field<&Record::settings, &RaceSettings::class_token>(),
+          field<&Record::settings, &RaceSettings::heat_token>(),
+          field<&Record::settings, &RaceSettings::group_token>(),
+          field<&Record::settings, &RaceSettings::class_text>(),
+          field<&Record::settings, &RaceSettings::heat_text>(),
+          field<&Record::settings, &RaceSettings::group_text>()}},
+        {RecordKind::start, "start", {field<&Record::moment_ms>()}},
+        {RecordKind::stop, "stop", {field<&Record::moment_ms>()}},
+        {RecordKind::finish, "finish", {field<&Record::moment_ms>()}},
+        {RecordKind::cancel, "cancel", {}},
+        {RecordKind::confirm, "confirm", {}},
+        {RecordKind::lap,
+         "lap",
+         {field<&Record::racer>(), field<&Record::lap>(), field<&Record::moment_ms>(),
+          field<&Record::lap_ms>()}},
+        {RecordKind::close,
+         "close",
+         {field<&Record::racer>(), field<&Record::lap>(), field<&Record::moment_ms>(),
+          field<&Record::lap_ms>(), field<&Record::finish_ms>()}},
+        {RecordKind::protocol,
+         "protocol",
+         {field<&Record::outcome>(), field<&Record::file_name>()}},
+        {RecordKind::resume, "resume", {field<&Record::moment_ms>(), field<&Record::shift_ms>()}},
+        {RecordKind::correction,
+         "correction",
+         {operation_field(), field<&Record::racer>(), field<&Record::to_racer>()},
+         {field<&Record::lap>(), field<&Record::moment_ms>()}},
+    };
+    return rows;
+}
+
+const KindRow* row_of(RecordKind kind) {
+    for (const KindRow& row : kind_rows()) {
+        if (row.kind == kind) return &row;
+    }
+    return nullptr;
+}
+
+const KindRow* row_named(std::string_view name) {
+    for (const KindRow& row : kind_rows()) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+// A kind's own fields in a line of the given version.
+std::vector<Field> own_fields(const KindRow& row, int32_t version) {
+    std::vector<Field> fields = row.fields;
+    if (version >= 2) fields.insert(fields.end(), row.since_v2.begin(), row.since_v2.end());
+    return fields;
+}
+
+// The fields every line has before its kind's own: version 1 the wall time; version 2 also the
+// line's number and race.
+std::vector<Field> common_fields(int32_t version) {
+    if (version == 1) return {field<&Record::wall_ms>()};
+    return {field<&Record::seq>(), field<&Record::race>(), field<&Record::wall_ms>()};
+}
+
 }  // namespace
 
-bool Record::operator==(const Record& o) const {
-    const auto& a = settings;
-    const auto& b = o.settings;
-    const bool same_settings = a.racer_count == b.racer_count && a.min_lap_ms == b.min_lap_ms &&
-                               a.race_duration_ms == b.race_duration_ms &&
-                               a.event_datetime.year == b.event_datetime.year &&
-                               a.event_datetime.month == b.event_datetime.month &&
-                               a.event_datetime.day == b.event_datetime.day &&
-                               a.event_datetime.hour == b.event_datetime.hour &&
-                               a.event_datetime.minute == b.event_datetime.minute &&
-                               a.event_datetime.second == b.event_datetime.second &&
-                               a.class_token == b.class_token && a.heat_token == b.heat_token &&
-                               a.group_token == b.group_token && a.class_text == b.class_text &&
-                               a.heat_text == b.heat_text && a.group_text == b.group_text;
-    return kind == o.kind && wall_ms == o.wall_ms && racer == o.racer && lap == o.lap &&
-           moment_ms == o.moment_ms && lap_ms == o.lap_ms && finish_ms == o.finish_ms &&
-           shift_ms == o.shift_ms && to_racer == o.to_racer && same_settings &&
-           outcome == o.outcome && file_name == o.file_name;
+void Numbering::stamp(Record& record) {
+    if (record.kind == RecordKind::arm) {
+        next_ = 1;
+        race_ = record.wall_ms;
+    }
+    record.seq = next_++;
+    record.race = race_;
 }
 
 std::string_view correction_name(engine::CorrectionKind kind) {
@@ -242,63 +341,22 @@ std::string checked_line(std::string_view text) {
     return std::string(text) + buf;
 }
 
-std::string header_line() {
-    return checked_line(std::string(format_name) + " " + std::to_string(format_version));
+std::string header_line(int32_t version) {
+    return checked_line(std::string(format_name) + " " + std::to_string(version));
 }
 
-std::string record_line(const Record& r) {
-    std::string text(kind_name(r.kind));
-    auto add = [&text](const auto& value) {
+std::string record_line(const Record& r, int32_t version) {
+    const KindRow* row = row_of(r.kind);
+    std::string text(row != nullptr ? row->name : "?");
+    for (const Field& f : common_fields(version)) {
         text += ' ';
-        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(value)>>) {
-            text += std::to_string(value);
-        } else {
-            text += escaped(value);
+        f.write(r, text);
+    }
+    if (row != nullptr) {
+        for (const Field& f : own_fields(*row, version)) {
+            text += ' ';
+            f.write(r, text);
         }
-    };
-    add(r.wall_ms);
-    switch (r.kind) {
-        case RecordKind::arm: {
-            const engine::RaceSettings& s = r.settings;
-            const platform::LocalDateTime& d = s.event_datetime;
-            for (const int32_t v : {s.racer_count, s.min_lap_ms, s.race_duration_ms}) add(v);
-            for (const int v : {d.year, d.month, d.day, d.hour, d.minute, d.second}) add(v);
-            for (const std::string* t : {&s.class_token, &s.heat_token, &s.group_token,
-                                         &s.class_text, &s.heat_text, &s.group_text}) {
-                add(*t);
-            }
-            break;
-        }
-        case RecordKind::start:
-        case RecordKind::stop:
-        case RecordKind::finish:
-            add(r.moment_ms);
-            break;
-        case RecordKind::cancel:
-        case RecordKind::confirm:
-            break;
-        case RecordKind::lap:
-        case RecordKind::close:
-            for (const int32_t v : {r.racer, r.lap, r.moment_ms, r.lap_ms}) add(v);
-            if (r.kind == RecordKind::close) add(r.finish_ms);
-            break;
-        case RecordKind::protocol:
-            add(r.outcome);
-            add(r.file_name);
-            break;
-        case RecordKind::resume:
-            add(r.moment_ms);
-            add(r.shift_ms);
-            break;
-        case RecordKind::correction:
-            add(r.outcome);
-            add(r.racer);
-            add(r.to_racer);
-            if (names_crossing(r.outcome)) {
-                add(r.lap);
-                add(r.moment_ms);
-            }
-            break;
     }
     return checked_line(text);
 }
@@ -312,7 +370,7 @@ std::optional<int32_t> parse_header_line(std::string_view line) {
     return version;
 }
 
-ParsedLine parse_record_line(std::string_view line) {
+ParsedLine parse_record_line(std::string_view line, int32_t version) {
     ParsedLine out;
     const std::optional<std::string_view> text = checked_text(line);
     if (!text) {
@@ -320,78 +378,21 @@ ParsedLine parse_record_line(std::string_view line) {
         return out;
     }
     const std::vector<std::string_view> f = fields_of(*text);
-    Record& r = out.record;
-    bool known = false;
-    for (const KindName& k : kind_names) {
-        if (k.name == f[0]) {
-            r.kind = k.kind;
-            known = true;
-        }
-    }
-    if (!known) {
+    const KindRow* row = row_named(f[0]);
+    if (row == nullptr) {
         out.fault = LineFault::unknown_kind;
         return out;
     }
-    auto wants = [&f](std::size_t n) { return f.size() == n; };
-    bool ok = f.size() >= 2 && number(f[1], r.wall_ms);
-    switch (r.kind) {
-        case RecordKind::arm: {
-            engine::RaceSettings& s = r.settings;
-            platform::LocalDateTime& d = s.event_datetime;
-            ok = ok && wants(17) && number(f[2], s.racer_count) && number(f[3], s.min_lap_ms) &&
-                 number(f[4], s.race_duration_ms) && number(f[5], d.year) &&
-                 number(f[6], d.month) && number(f[7], d.day) && number(f[8], d.hour) &&
-                 number(f[9], d.minute) && number(f[10], d.second);
-            std::string* texts[] = {&s.class_token, &s.heat_token, &s.group_token,
-                                    &s.class_text,  &s.heat_text,  &s.group_text};
-            for (std::size_t i = 0; ok && i < 6; ++i) {
-                const std::optional<std::string> t = unescaped(f[11 + i]);
-                ok = t.has_value();
-                if (ok) *texts[i] = *t;
-            }
-            break;
-        }
-        case RecordKind::start:
-        case RecordKind::stop:
-        case RecordKind::finish:
-            ok = ok && wants(3) && number(f[2], r.moment_ms);
-            break;
-        case RecordKind::cancel:
-        case RecordKind::confirm:
-            ok = ok && wants(2);
-            break;
-        case RecordKind::lap:
-        case RecordKind::close:
-            ok = ok && wants(r.kind == RecordKind::close ? 7 : 6) && number(f[2], r.racer) &&
-                 number(f[3], r.lap) && number(f[4], r.moment_ms) && number(f[5], r.lap_ms) &&
-                 (r.kind == RecordKind::lap || number(f[6], r.finish_ms));
-            break;
-        case RecordKind::protocol: {
-            ok = ok && wants(4);
-            std::optional<std::string> outcome, name;
-            if (ok) outcome = unescaped(f[2]);
-            if (ok) name = unescaped(f[3]);
-            ok = ok && outcome && name;
-            if (ok) {
-                r.outcome = *outcome;
-                r.file_name = *name;
-            }
-            break;
-        }
-        case RecordKind::resume:
-            ok = ok && wants(4) && number(f[2], r.moment_ms) && number(f[3], r.shift_ms);
-            break;
-        case RecordKind::correction: {
-            // Only the operations this version knows: any other would not mean the same.
-            ok = ok && f.size() >= 3 && correction_from_name(f[2]).has_value();
-            const bool crossing = ok && names_crossing(f[2]);
-            ok = ok && wants(crossing ? 7 : 5) && number(f[3], r.racer) &&
-                 number(f[4], r.to_racer) &&
-                 (!crossing || (number(f[5], r.lap) && number(f[6], r.moment_ms)));
-            if (ok) r.outcome = f[2];
-            break;
-        }
-    }
+    Record& r = out.record;
+    r.kind = row->kind;
+    const std::vector<Field> common = common_fields(version);
+    const std::vector<Field> own = own_fields(*row, version);
+    bool ok = f.size() == 1 + common.size() + own.size();
+    std::size_t i = 1;
+    for (const Field& field : common) ok = ok && field.read(f[i++], r);
+    for (const Field& field : own) ok = ok && field.read(f[i++], r);
+    // Version 1 knew only the corrections of a racer's last crossing.
+    ok = ok && !(version == 1 && r.kind == RecordKind::correction && names_crossing(r.outcome));
     if (!ok) out.fault = LineFault::malformed;
     return out;
 }

@@ -12,7 +12,12 @@ namespace journal {
 
 // The first line of every journal names the format and its version.
 inline constexpr std::string_view format_name = "ecoboard-journal";
-inline constexpr int32_t format_version = 1;
+// Goes up with every change to what a line holds: a new record kind, a field added to, taken
+// from or moved in a kind's row (journal_record.cpp), a name changed. The reader goes on
+// reading every earlier version; a later one it reports as such and leaves alone.
+// 1: kind, wall time, the kind's fields. 2: each line also carries its number in the journal
+// and its race, so that a line out of place reads as damaged.
+inline constexpr int32_t format_version = 2;
 
 enum class RecordKind : uint8_t {
     arm,     // the accepted settings
@@ -38,7 +43,11 @@ enum class RecordKind : uint8_t {
 // One line of the journal. Only the fields of its kind are meaningful.
 struct Record {
     RecordKind kind = RecordKind::arm;
-    int64_t wall_ms = 0;  // UTC, ms since 1970, when the record was made
+    // The line's number in its journal (the arm record's is 1) and its race (the arm record's
+    // wall_ms): given by the journal's Numbering as the line is written.
+    uint32_t seq = 0;
+    int64_t race = 0;
+    int64_t wall_ms = 0;  // UTC, ms since 1970, when the record was made (its moment's time)
     int32_t racer = 0;
     int32_t lap = 0;
     int32_t moment_ms = 0;
@@ -50,7 +59,18 @@ struct Record {
     std::string outcome;    // protocol: "written", "declined", ...; correction: the operation
     std::string file_name;  // protocol: UTF-8
 
-    bool operator==(const Record&) const;
+    bool operator==(const Record&) const = default;
+};
+
+// Numbers the records of one journal in the order they are written: an arm record begins a
+// journal and names its race.
+class Numbering {
+  public:
+    void stamp(Record& record);
+
+  private:
+    uint32_t next_ = 1;
+    int64_t race_ = 0;
 };
 
 // A correction record's name of its operation, and back; nothing for a name of none.
@@ -63,18 +83,24 @@ Record arm_record(const engine::RaceSettings& settings, int64_t wall_ms);
 
 // `text`, a space, '*', its CRC-32 in eight hex digits and '\n'.
 std::string checked_line(std::string_view text);
-// "ecoboard-journal 1 *crc\n"
-std::string header_line();
-// The record's text as a checked line.
-std::string record_line(const Record& record);
+// "ecoboard-journal 2 *crc\n"
+std::string header_line(int32_t version = format_version);
+// The record's text as a checked line, in the current version or an earlier one.
+std::string record_line(const Record& record, int32_t version = format_version);
 
-enum class LineFault : uint8_t { none, checksum, unknown_kind, malformed };
+enum class LineFault : uint8_t {
+    none,
+    checksum,
+    unknown_kind,
+    malformed,
+    out_of_place,  // whole, but not the next line of this journal's race
+};
 struct ParsedLine {
     LineFault fault = LineFault::none;
     Record record;
 };
-// One line without its '\n'.
-ParsedLine parse_record_line(std::string_view line);
+// One line without its '\n', of the given version (1 or the current one).
+ParsedLine parse_record_line(std::string_view line, int32_t version = format_version);
 // The header's version, or nothing when the line is no journal header.
 std::optional<int32_t> parse_header_line(std::string_view line);
 

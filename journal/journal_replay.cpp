@@ -1,8 +1,10 @@
 #include "journal/journal_replay.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/corrections.h"
+#include "engine/race_params.h"
 #include "engine/update_thread.h"
 
 namespace journal {
@@ -16,19 +18,23 @@ bool moment_in_range(int32_t ms) {
 
 bool settings_in_range(const engine::RaceSettings& s) {
     const platform::LocalDateTime& d = s.event_datetime;
-    return s.racer_count >= 1 && s.racer_count <= engine::keyed_racers && s.min_lap_ms >= 0 &&
-           s.min_lap_ms < platform::ms_per_day && s.race_duration_ms > 0 &&
-           s.race_duration_ms < platform::ms_per_day && d.year >= 1 && d.year <= 9999 &&
-           d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 &&
-           d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
+    return engine::dialog_can_give(s) && d.year >= 1 && d.year <= 9999 && d.month >= 1 &&
+           d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour >= 0 && d.hour <= 23 &&
+           d.minute >= 0 && d.minute <= 59 && d.second >= 0 && d.second <= 60;
+}
+
+// Wall times from 1970 to the end of year 9999: anything beyond is no clock's reading.
+bool wall_in_range(int64_t ms) {
+    return ms >= 0 && ms <= 253'402'300'799'999;
 }
 
 class Replayer {
   public:
     ReplayFault apply(const Record& r) {
+        if (!wall_in_range(r.wall_ms)) return ReplayFault::time_out_of_range;
         if (image.phase == Phase::none) {
             if (r.kind != RecordKind::arm) return ReplayFault::no_arm;
-            if (!settings_in_range(r.settings)) return ReplayFault::time_out_of_range;
+            if (!settings_in_range(r.settings)) return ReplayFault::bad_settings;
             image.settings = r.settings;
             image.phase = Phase::armed;
             image.armed_wall_ms = r.wall_ms;
@@ -43,7 +49,8 @@ class Replayer {
         }
         const ReplayFault fault = apply_to_armed(r);
         if (fault != ReplayFault::none) return fault;
-        image.last_wall_ms = r.wall_ms;
+        // The finish a restore adds carries its moment's earlier time: the latest stays.
+        image.last_wall_ms = std::max(image.last_wall_ms, r.wall_ms);
         return ReplayFault::none;
     }
 
@@ -233,19 +240,35 @@ bool unfinished(Phase phase) {
            phase == Phase::finished;
 }
 
-Replay replay(const std::vector<Record>& records) {
+struct Replaying::State {
     Replayer replayer;
     Replay out;
-    for (const Record& r : records) {
-        const ReplayFault fault = replayer.apply(r);
-        if (fault != ReplayFault::none) {
-            out.fault = fault;
-            break;
-        }
-        ++out.applied;
-    }
-    out.image = std::move(replayer.image);
+};
+
+Replaying::Replaying() : state_(std::make_unique<State>()) {}
+Replaying::~Replaying() = default;
+
+bool Replaying::apply(const Record& record) {
+    Replay& out = state_->out;
+    if (out.fault != ReplayFault::none) return false;
+    out.fault = state_->replayer.apply(record);
+    if (out.fault != ReplayFault::none) return false;
+    ++out.applied;
+    return true;
+}
+
+Replay Replaying::result() const {
+    Replay out = state_->out;
+    out.image = state_->replayer.image;
     return out;
+}
+
+Replay replay(const std::vector<Record>& records) {
+    Replaying replaying;
+    for (const Record& r : records) {
+        if (!replaying.apply(r)) break;
+    }
+    return replaying.result();
 }
 
 void shift_moments(RaceImage& image, int32_t shift_ms) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct RaceImage {
 enum class ReplayFault : uint8_t {
     none,
     no_arm,              // the first record does not arm a race
+    bad_settings,        // settings the parameters dialog cannot give
     racer_out_of_range,  // a racer above racer_count, or none
     too_many_laps,
     time_out_of_range,
@@ -54,6 +56,21 @@ struct Replay {
 // Applies the records in order and stops before the first one that does not
 // fit the race so far; the image is that of every record before it.
 Replay replay(const std::vector<Record>& records);
+
+// The same, one record at a time as a journal is read, so that the reading can stop at the
+// first record that does not fit.
+class Replaying {
+  public:
+    Replaying();
+    ~Replaying();
+    // False from the first record that does not fit on: it and those after it are not applied.
+    bool apply(const Record& record);
+    Replay result() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Moves every moment of the race on its clock by shift_ms, modulo a day: a resume onto the
 // clock of a new run.

@@ -16,6 +16,8 @@ ResumePlan plan_resume(const RaceImage& image, int64_t wall_now_ms, int32_t now_
     ResumePlan plan;
     plan.now_ms = now_ms;
     if (!image.has_anchor) return plan;  // armed only: no moment to place
+    plan.downtime_known = wall_now_ms >= image.last_wall_ms;
+    // The replay keeps wall times within the calendar, so these differences cannot overflow.
     const int64_t down =
         std::max<int64_t>(0, std::max(wall_now_ms, image.last_wall_ms) - image.anchor_wall_ms);
     plan.shift_ms = wrap_day(static_cast<int64_t>(now_ms) - image.anchor_ms - down);
@@ -51,6 +53,27 @@ RaceImage resumed_image(const RaceImage& image, const ResumePlan& plan) {
     return out;
 }
 
+std::vector<Record> resume_records(const RaceImage& image, const ResumePlan& plan,
+                                   int64_t wall_now_ms) {
+    std::vector<Record> out;
+    Record resume;
+    resume.kind = RecordKind::resume;
+    resume.wall_ms = wall_now_ms;
+    resume.moment_ms = plan.now_ms;
+    resume.shift_ms = plan.shift_ms;
+    out.push_back(resume);
+    if (plan.finish) {
+        Record finish;
+        finish.kind = RecordKind::finish;
+        finish.moment_ms = plan.finish_ms;
+        // The race time from the journal's latest moment to the finish, on the wall clock.
+        finish.wall_ms = image.anchor_wall_ms + image.settings.race_duration_ms -
+                         platform::ms_since(image.start_ms, image.anchor_ms);
+        out.push_back(finish);
+    }
+    return out;
+}
+
 void restore_race(engine::RaceData& race, const RaceImage& image) {
     race.settings = image.settings;
     race.race_duration_ms.store(image.settings.race_duration_ms);
@@ -82,6 +105,9 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
         case Phase::finished:
             race.race_state.store(engine::RaceState::race_finished);
             break;
+        case Phase::confirmed:
+            race.race_state.store(engine::RaceState::race_finished_confirmed);
+            break;
         default:
             break;
     }
@@ -94,19 +120,37 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
 FoundJournal examine_journal(std::string path, std::string_view bytes) {
     FoundJournal found;
     found.path = std::move(path);
-    found.read = read_journal(bytes);
-    found.replay = replay(found.read.records);
+    // The reading stops at the first record the race refuses: a journal of many megabytes of
+    // lines that cannot follow is never held in memory as records.
+    Replaying replaying;
+    found.read = read_journal(bytes, [&replaying](const Record& r) { return replaying.apply(r); });
+    found.replay = replaying.result();
     return found;
 }
 
-std::optional<std::size_t> journal_to_offer(const std::vector<FoundJournal>& found) {
-    std::optional<std::size_t> best;
+bool needs_protocol(const RaceImage& image) {
+    return image.phase == Phase::confirmed && image.protocol_outcome.empty();
+}
+
+bool offerable(const RaceImage& image) {
+    return unfinished(image.phase) || needs_protocol(image);
+}
+
+std::vector<std::size_t> journals_to_offer(const std::vector<FoundJournal>& found) {
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const RaceImage& image = found[i].replay.image;
-        if (!unfinished(image.phase)) continue;
-        if (!best || image.last_wall_ms > found[*best].replay.image.last_wall_ms) best = i;
+        if (offerable(found[i].replay.image)) out.push_back(i);
     }
-    return best;
+    std::stable_sort(out.begin(), out.end(), [&found](std::size_t a, std::size_t b) {
+        return found[a].replay.image.last_wall_ms > found[b].replay.image.last_wall_ms;
+    });
+    return out;
+}
+
+std::optional<std::size_t> journal_to_offer(const std::vector<FoundJournal>& found) {
+    const std::vector<std::size_t> all = journals_to_offer(found);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 std::string aside_name(const std::string& path, const std::string& why,

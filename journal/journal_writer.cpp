@@ -20,11 +20,25 @@ std::string numbered(const std::string& path, int n) {
 
 }  // namespace
 
-JournalWriter::JournalWriter(platform::Dispatcher& ui, WriterHooks hooks, uint32_t first_seq)
+int64_t wall_of_moment(engine::RaceEventKind kind, int32_t moment_ms, int64_t wall_now) {
+    if (kind == engine::RaceEventKind::cancel || kind == engine::RaceEventKind::confirm ||
+        kind == engine::RaceEventKind::correction) {
+        return wall_now;
+    }
+    // The moment was taken at most a scan of the lap worker ago, or (the finish of a restored
+    // race whose time ran out while the program was down) up to the downtime ago; a moment
+    // ahead of the clock is none of those.
+    const int32_t ago = platform::ms_since(moment_ms, platform::now_ms());
+    return ago < platform::ms_per_day / 2 ? wall_now - ago : wall_now;
+}
+
+JournalWriter::JournalWriter(platform::Dispatcher& ui, WriterHooks hooks,
+                             std::atomic<uint32_t>& event_seq)
     : TThread(ui, "journal worker"),
       hooks_(std::move(hooks)),
-      next_(first_seq),
-      handled_(first_seq) {}
+      event_seq_(event_seq),
+      next_(event_seq.load()),
+      handled_(next_) {}
 
 JournalWriter::~JournalWriter() {
     Terminate();
@@ -56,7 +70,7 @@ void JournalWriter::push(uint32_t seq, int64_t wall_ms, const engine::RaceEvent*
 }
 
 void JournalWriter::post(const engine::RaceEvent& event) noexcept {
-    push(event.seq, now_wall(), &event, nullptr);
+    push(event.seq, wall_of_moment(event.kind, event.moment_ms, now_wall()), &event, nullptr);
 }
 
 void JournalWriter::armed(uint32_t seq, const engine::RaceSettings& settings) {
@@ -68,21 +82,21 @@ void JournalWriter::armed(uint32_t seq, const engine::RaceSettings& settings) {
     push(seq, wall, nullptr, std::move(command));
 }
 
-void JournalWriter::post_record(uint32_t seq, Record record) {
+void JournalWriter::post_record(Record record) {
     auto command = std::make_unique<Command>();
     command->op = Command::Op::line;
     command->records.push_back(std::move(record));
-    push(seq, 0, nullptr, std::move(command));
+    push(event_seq_.fetch_add(1), 0, nullptr, std::move(command));
 }
 
-void JournalWriter::continue_journal(uint32_t seq, std::string path, std::string aside_path,
+void JournalWriter::continue_journal(std::string path, std::string aside_path,
                                      std::vector<Record> records) {
     auto command = std::make_unique<Command>();
     command->op = Command::Op::resume;
     command->path = std::move(path);
     command->aside_path = std::move(aside_path);
     command->records = std::move(records);
-    push(seq, 0, nullptr, std::move(command));
+    push(event_seq_.fetch_add(1), 0, nullptr, std::move(command));
 }
 
 bool JournalWriter::wait_handled(uint32_t end, int32_t timeout_ms) {
@@ -185,7 +199,7 @@ void JournalWriter::handle(Slot& item, std::string& pending) {
         const Command& command = *item.command;
         if (command.op == Command::Op::line) {
             if (!writing_) return;
-            for (const Record& r : command.records) pending += record_line(r);
+            write_records(command.records, pending);
             return;
         }
         flush(pending);
@@ -193,16 +207,54 @@ void JournalWriter::handle(Slot& item, std::string& pending) {
         return;
     }
     if (!writing_) return;
-    pending += record_line(record_from_event(item.event, item.wall_ms));
+    write_records({record_from_event(item.event, item.wall_ms)}, pending);
+}
+
+void JournalWriter::write_records(const std::vector<Record>& records, std::string& pending) {
+    for (Record r : records) {
+        numbering_.stamp(r);
+        pending += record_line(r);
+    }
+}
+
+bool JournalWriter::continue_in(const Command& command) {
+    // The whole copy is on the disk under a name of its own before it takes the journal's place,
+    // so a full disk or a crash at any point leaves one whole journal at the path.
+    const std::string fresh = command.path + ".new";
+    platform::remove_file(fresh);
+    std::string bytes = header_line();
+    numbering_ = Numbering{};
+    write_records(command.records, bytes);
+    bool ok = file_.create_new(fresh) == platform::DurableFile::Created::ok && file_.append(bytes);
+    file_.close();
+    ok = ok && platform::replace_keeping(command.path, fresh, command.aside_path);
+    ok = ok && file_.open_existing(command.path);
+    if (!ok) {
+        file_.close();
+        platform::remove_file(fresh);
+    }
+    return ok;
 }
 
 void JournalWriter::open(const Command& command, std::string& pending) {
     file_.close();
     writing_ = false;
     if (command.path.empty()) return;
-    // Should the old journal keep its name, the race goes on under the next free one.
-    if (command.op == Command::Op::resume)
-        platform::rename_to_new(command.path, command.aside_path);
+    if (command.op == Command::Op::resume) {
+        const bool ok = continue_in(command);
+        {
+            std::lock_guard lock(done_lock_);
+            path_ = ok ? command.path : std::string();
+        }
+        writing_ = ok;
+        if (!ok) {
+            Synchronize([this] {
+                if (hooks_.on_continue_failure) hooks_.on_continue_failure();
+            });
+        }
+        return;
+    }
+    // Should an earlier journal have the race's name, the race goes on under the next free one.
     std::string opened;
     for (int n = 1; n <= 99 && opened.empty(); ++n) {
         const std::string candidate = numbered(command.path, n);
@@ -220,7 +272,7 @@ void JournalWriter::open(const Command& command, std::string& pending) {
     }
     writing_ = true;
     pending += header_line();
-    for (const Record& r : command.records) pending += record_line(r);
+    write_records(command.records, pending);
     flush(pending);
 }
 

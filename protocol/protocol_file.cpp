@@ -7,6 +7,7 @@
 #include "platform/qt/text_file.h"
 #include "protocol/protocol_folder.h"
 #include "protocol/protocol_text.h"
+#include "protocol/written_path.h"
 
 namespace protocol {
 namespace {
@@ -54,7 +55,7 @@ WriteOutcome write_once(const ProtocolInput& input, const QString& name,
     const QString shown = QDir::toNativeSeparators(outcome.path);
 
     platform::TextFile1251 file;
-    if (!file.create(outcome.path)) {
+    if (!stays_inside(race_files_folder(), outcome.path) || !file.create(outcome.path)) {
         platform::show_message("Could not write the race protocol file " + shown +
                                " . Some error has occured");
         return outcome;
@@ -88,9 +89,12 @@ void set_protocol_folder_for_tests(const QString& folder) {
     test_folder() = folder;
 }
 
+QString race_files_folder() {
+    return test_folder().isEmpty() ? protocol_folder() : test_folder();
+}
+
 QString protocol_file_name(const engine::RaceData& race) {
-    const QString folder = test_folder().isEmpty() ? protocol_folder() : test_folder();
-    return folder + "/" + QString::fromStdString(protocol_base_name(race));
+    return race_files_folder() + "/" + QString::fromStdString(protocol_base_name(race));
 }
 
 QString next_free_name(const QString& path, const QStringList& companions) {

@@ -24,6 +24,8 @@ struct WriteOutcome {
     bool written() const { return result == WriteResult::written; }
 };
 
+// The folder a race's files go into: the protocol folder, or the test folder when set.
+QString race_files_folder();
 // Full path in the protocol folder (or the test folder, when set).
 QString protocol_file_name(const engine::RaceData& race);
 // "<name> (n).txt" for the smallest n from 2 for which neither that file nor

@@ -22,14 +22,21 @@ std::string two_digits(int32_t n) {
     return engine::two_digit_text(n);
 }
 
+// A text on one line of the protocol: a line break in it would start a line of its own.
+std::string one_line(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return text;
+}
+
 // The lines that open the file and every racer section alike; only the heat's
 // label differs between the two.
 void add_race_header(std::vector<std::string>& out, const ProtocolInput& in,
                      const std::string& date, const char* heat_label) {
     out.push_back("Дата и время гонки: " + date);
-    out.push_back("Гонка в классе: " + in.class_text);
-    out.push_back(heat_label + in.heat_text);
-    out.push_back("Группа: " + in.group_text);
+    out.push_back("Гонка в классе: " + one_line(in.class_text));
+    out.push_back(heat_label + one_line(in.heat_text));
+    out.push_back("Группа: " + one_line(in.group_text));
     out.push_back("Количество участников: " + std::to_string(in.racer_count));
 }
 

@@ -29,8 +29,12 @@ void add_row(std::string& out, bool named, const std::string& name, const Fields
 }  // namespace
 
 std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
+    // A spreadsheet takes a cell that starts so for a formula: an apostrophe before it keeps it
+    // text, and the quotes keep the apostrophe with it.
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = formula ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"') quoted += '"';
         quoted += c;
@@ -53,11 +57,7 @@ std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& 
         const std::string racer = std::to_string(k);
         const std::string place = std::to_string(r.place);
         const std::vector<int64_t> at = crossings_from_start(r);
-        // A name a spreadsheet would take for a formula is kept a text.
-        std::string name = names[k];
-        if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string::npos) {
-            name.insert(0, 1, '\'');
-        }
+        const std::string& name = names[k];
         if (at.size() == 1) add_row(out, named, name, race, racer, place, "", "", "");
         for (std::size_t i = 1; i < at.size(); ++i) {
             add_row(out, named, name, race, racer, place, std::to_string(i),

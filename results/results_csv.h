@@ -19,7 +19,8 @@ inline constexpr std::array<std::string_view, csv_column::count> results_csv_col
 // Where any racer of the race has a name, this column follows "Гонщик".
 inline constexpr std::string_view results_csv_name_column = "Участник";
 
-// One field, quoted when it holds a comma, a quote or a line break, quotes doubled.
+// One field, quoted when it holds a comma, a quote or a line break, quotes doubled; one that
+// starts as a formula would ('=', '+', '-', '@', a tab or CR) is quoted after an apostrophe.
 std::string csv_field(const std::string& text);
 // The race as a spreadsheet table: UTF-8 with a byte-order mark (so that a
 // spreadsheet takes it for UTF-8 without asking), a header row, CR LF after

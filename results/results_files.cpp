@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "platform/qt/shell.h"
+#include "protocol/written_path.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
 
@@ -12,6 +13,7 @@ namespace results {
 namespace {
 
 bool save(const QString& path, const QByteArray& bytes) {
+    if (!protocol::stays_inside(protocol::race_files_folder(), path)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     // Without a commit the save file goes away and the earlier file stays.

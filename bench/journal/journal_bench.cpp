@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     journal::WriterHooks hooks;
     hooks.path_for = [&](const engine::RaceSettings&) { return journal_path.string(); };
     hooks.on_failure = [] { std::fprintf(stderr, "the journal could not be written\n"); };
-    auto writer = platform::create_running<journal::JournalWriter>(ui, hooks);
+    auto writer = platform::create_running<journal::JournalWriter>(ui, hooks, race->event_seq);
     race->event_sink = writer.get();
     auto lap_worker = platform::create_running<engine::TUpdate_Thread>(*race, ui, nullptr);
 

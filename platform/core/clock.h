@@ -22,6 +22,8 @@ struct LocalDateTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+
+    bool operator==(const LocalDateTime&) const = default;
 };
 
 // The wall clock in UTC, ms since 1970 (the real clock, also while a test clock is set).

@@ -30,11 +30,11 @@ std::optional<std::wstring> wide(const std::string& utf8) {
                         out.data(), n);
     return out;
 }
-#else
+#endif
+
 std::filesystem::path fs_path(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
-#endif
 
 }  // namespace
 
@@ -60,6 +60,20 @@ DurableFile::Created DurableFile::create_new(const std::string& path) {
     handle_ = h;
     return Created::ok;
 }
+
+bool DurableFile::open_existing(const std::string& path) {
+    close();
+    const std::optional<std::wstring> name = wide(path);
+    if (!name || name->empty()) return false;
+    HANDLE h = CreateFileW(name->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = h;
+    return true;
+}
+
+// Windows keeps a folder's entries with the files themselves: nothing to flush.
+static void sync_folder_of(const std::string&) {}
 
 bool DurableFile::append(std::string_view bytes) {
     if (handle_ == nullptr) return false;
@@ -100,19 +114,31 @@ bool file_exists(const std::string& path) {
 
 #else
 
-DurableFile::Created DurableFile::create_new(const std::string& path) {
-    close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST ? Created::exists : Created::failed;
-    fd_ = fd;
-    // The new name itself must survive a power cut: flush the folder too.
+// A new or changed name must survive a power cut: flush the folder too.
+static void sync_folder_of(const std::string& path) {
     const std::string folder = fs_path(path).parent_path().string();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+DurableFile::Created DurableFile::create_new(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? Created::exists : Created::failed;
+    fd_ = fd;
+    sync_folder_of(path);
     return Created::ok;
+}
+
+bool DurableFile::open_existing(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_ = fd;
+    return true;
 }
 
 bool DurableFile::append(std::string_view bytes) {
@@ -148,5 +174,33 @@ bool file_exists(const std::string& path) {
 }
 
 #endif
+
+bool remove_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::remove(fs_path(path), ec);
+}
+
+bool replace_keeping(const std::string& path, const std::string& replacement,
+                     const std::string& backup) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs_path(backup), ec)) return false;
+    if (fs::exists(fs_path(path), ec)) {
+        // A second name for the file leaves it in place; a file system without links gets a copy.
+        fs::create_hard_link(fs_path(path), fs_path(backup), ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(fs_path(path), fs_path(backup), ec);
+            if (ec) {
+                fs::remove(fs_path(backup), ec);
+                return false;
+            }
+        }
+    }
+    fs::rename(fs_path(replacement), fs_path(path), ec);
+    if (ec) return false;
+    sync_folder_of(path);
+    return true;
+}
 
 }  // namespace platform

@@ -29,6 +29,8 @@ void show_message(const QString& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, box_title(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Texts may quote a file's contents or names: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -38,6 +40,7 @@ bool ask_yes_no(const QString& text) {
     }
     QMessageBox box(QMessageBox::Question, box_title(), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     // The program loads no translations, so the standard buttons are named here as on a Russian
     // desktop; Enter and Escape answer as before.
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <functional>
 
+#include "../support/small_disk.h"
 #include "board/racer_menu.h"
 #include "engine/standings.h"
 #include "journal/journal_reader.h"
@@ -61,12 +63,19 @@ class JournalledBoard : public ScoreboardTest {
     // As a crash leaves it: nothing is written at the end, then a new program
     // starts and is asked; `answer` is the operator's.
     void crash_and_start_again(bool answer) {
+        crash();
+        start_again(answer);
+    }
+    void crash() {
         journal_written();
         form->shutdown_workers();
         form5.reset();
         form6.reset();
         form.reset();
+    }
+    void start_again(bool answer) {
         questions.clear();
+        messages.clear();
         overwrite_answer = answer;
         form = std::make_unique<TForm1>();
         form6 = std::make_unique<TForm6>();
@@ -76,6 +85,19 @@ class JournalledBoard : public ScoreboardTest {
         form->race_journal->offer_restore(*form);
         overwrite_answer = true;
         pump_for(100);
+    }
+    // Rewrites the journal at `path` record by record, numbered again as the writer would.
+    void rewrite(const QString& path, const std::function<bool(journal::Record&)>& keep) {
+        std::string bytes = journal::header_line();
+        journal::Numbering numbering;
+        for (journal::Record r : read_file(path).records) {
+            if (!keep(r)) continue;
+            numbering.stamp(r);
+            bytes += journal::record_line(r);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
 
     QString lap_counter(int k) const { return form->panels[k].lap_counter->text(); }
@@ -274,8 +296,10 @@ TEST_F(JournalledBoard, ARaceWhoseTimeRanOutWhileDownComesBackFinishedAtItsPrope
     // As if the program had been down for ten minutes: every record ten minutes older.
     const QString path = in_folder(journal_file());
     std::string older = journal::header_line();
+    journal::Numbering numbering;  // the race is named by its arm record's time
     for (journal::Record r : read_file(path).records) {
         r.wall_ms -= 600 * s;
+        numbering.stamp(r);
         older += journal::record_line(r);
     }
     {
@@ -350,6 +374,9 @@ TEST_F(JournalledBoard, ATornLastRecordIsLeftOutAndTheQuestionSaysSo) {
     crash_and_start_again(true);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("неполная"))) << questions[0].toStdString();
+    // Where the journal ends, in race time: everything after it is lost, not one record.
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал обрывается на 00:10 гонки")))
+        << questions[0].toStdString();
     EXPECT_EQ(racer(1).laps, 1);
     EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
 }
@@ -373,6 +400,8 @@ TEST_F(JournalledBoard, ADamagedRecordEndsTheRestoreThereAndTheQuestionSaysSo) {
     crash_and_start_again(true);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("Журнал повреждён")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("журнал обрывается на 00:10 гонки")))
         << questions[0].toStdString();
     EXPECT_EQ(racer(1).laps, 1) << "only what came before the damage";
     EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
@@ -408,6 +437,242 @@ TEST_F(JournalledBoard, AJournalThatCannotBeWrittenIsReportedOnceAndTheRaceGoesO
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Журнал гонки"))) << messages[0].toStdString();
     EXPECT_EQ(racer(1).laps, 2);
     EXPECT_EQ(lap_counter(1), QStringLiteral("002"));
+}
+
+// The F-keys count in every window: crossings while the question is open belong to the race
+// it offers, each with its own moment, and count after "Да".
+TEST_F(JournalledBoard, KeysPressedWhileTheQuestionIsOpenCountAfterYes) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    crash();
+    responder.on_question = [this](const QString& text) {
+        questions.push_back(text);
+        for (const int32_t step : {5 * s, 30 * s, 30 * s}) {
+            clock.advance(step);
+            press_f_key(1);
+        }
+        clock.advance(2 * s);
+        press_f_key(2);
+        return true;
+    };
+    start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    ASSERT_TRUE(pump_until([&] { return lap_counter(1) == QStringLiteral("004"); }));
+    const engine::TRacer one = racer(1);
+    EXPECT_EQ(one.lap_ms[3], 30 * s) << "three crossings, three laps: none merged";
+    EXPECT_EQ(one.lap_ms[4], 30 * s);
+    EXPECT_EQ(racer(2).laps, 1);
+    // The journal has them after the resume, and replays to the same race.
+    journal_written();
+    const journal::Replay replayed = journal::replay(read_file(in_folder(journal_file())).records);
+    EXPECT_EQ(replayed.fault, journal::ReplayFault::none);
+    for (int k = 1; k <= 2; ++k) {
+        engine::TRacer own = racer(k);
+        own.pending = false;
+        EXPECT_EQ(replayed.image.racers[k], own) << "racer " << k;
+    }
+}
+
+TEST_F(JournalledBoard, KeysPressedWhileTheQuestionIsOpenAreDroppedAfterNo) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    crash();
+    responder.on_question = [this](const QString& text) {
+        questions.push_back(text);
+        clock.advance(5 * s);
+        press_f_key(1);
+        return false;
+    };
+    start_again(false);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_aborted);
+    // The next race starts clean: nothing held comes into it.
+    drive_to(Situation::running);
+    pump_for(50);
+    EXPECT_EQ(racer(1).laps, 0);
+    lap_at(1, 10 * s);
+    EXPECT_EQ(racer(1).laps, 1);
+}
+
+// Killed while the overwrite or retry question of the confirmation was open: the journal ends
+// with the confirmation and no protocol record. The next start offers to write the files.
+TEST_F(JournalledBoard, AConfirmedRaceWithoutItsProtocolIsOfferedToWriteIt) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    lap_at(2, 12 * s);
+    time_up();
+    form->Button2->click();  // "Подтвердить"
+    const QString path = in_folder(journal_file());
+    crash();
+    const std::vector<QString> written = [this] {
+        std::vector<QString> lines;
+        for (const QString& name : files(QStringLiteral("*.txt"))) lines.push_back(name);
+        return lines;
+    }();
+    ASSERT_EQ(written.size(), 1u);
+    const QString protocol = written.front();
+    const QByteArray protocol_bytes = file_bytes(in_folder(protocol));
+    for (const QString& name : QDir(folder.path())
+                                   .entryList({QStringLiteral("*.txt"), QStringLiteral("*.html"),
+                                               QStringLiteral("*.csv")}))
+        ASSERT_TRUE(QFile::remove(in_folder(name)));
+    rewrite(path, [](journal::Record& r) { return r.kind != journal::RecordKind::protocol; });
+
+    start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("протокол которой не был записан")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(
+        QStringLiteral("Записать протокол, страницу результатов и таблицу результатов")));
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+    EXPECT_EQ(file_bytes(in_folder(protocol)), protocol_bytes) << "the same protocol";
+    QString stem = protocol;
+    stem.chop(4);
+    EXPECT_TRUE(QFile::exists(in_folder(stem + QStringLiteral(".html"))));
+    EXPECT_TRUE(QFile::exists(in_folder(stem + QStringLiteral(".csv"))));
+    EXPECT_TRUE(form->Button6->isEnabled()) << "the Protocol button, as after a confirmation";
+    journal_written();
+    EXPECT_EQ(journal::replay(read_file(path).records).image.protocol_outcome, "written");
+    crash_and_start_again(true);
+    EXPECT_TRUE(questions.empty()) << "written now: nothing more to offer";
+}
+
+// Wall times of records that carry a moment belong to that moment: the finish a restore adds
+// is no exception, so a second crash brings the race back at the same race time.
+TEST_F(JournalledBoard, ASecondCrashAfterARestoreThatCameBackFinishedKeepsItsTimes) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    const QString path = in_folder(journal_file());
+    // Down for ten minutes: every record ten minutes older.
+    rewrite(path, [](journal::Record& r) {
+        r.wall_ms -= 600 * s;
+        return true;
+    });
+    crash_and_start_again(true);
+    ASSERT_EQ(form->race.race_state.load(), RaceState::race_finished);
+    const int32_t race_time = platform::ms_since(form->race.race_start_ms.load(), clock.now());
+    ASSERT_NEAR(race_time, 610 * s, 2 * s);
+
+    crash_and_start_again(true);
+    ASSERT_EQ(form->race.race_state.load(), RaceState::race_finished);
+    const int32_t start = form->race.race_start_ms.load();
+    EXPECT_EQ(platform::ms_since(start, form->race.stop_moment_ms.load()), hydro_race_ms);
+    EXPECT_NEAR(platform::ms_since(start, clock.now()), race_time, 2 * s);
+    clock.advance(3 * s);
+    press_f_key(1);  // its closing crossing
+    ASSERT_TRUE(pump_until([&] { return racer(1).closed && !racer(1).pending; }));
+    EXPECT_NEAR(racer(1).finish_ms, race_time + 3 * s - hydro_race_ms, 2 * s);
+    EXPECT_NEAR(racer(1).lap_ms[2], race_time + 3 * s - 10 * s, 2 * s);
+}
+
+// A wall clock set back since the crash: the downtime cannot be known, and the question says
+// so; the race's clock goes on from the last record.
+TEST_F(JournalledBoard, AWallClockSetBackSaysTheDowntimeIsUnknown) {
+    drive_to(Situation::running);
+    lap_at(1, 40 * s);
+    const QString path = in_folder(journal_file());
+    rewrite(path, [](journal::Record& r) {
+        r.wall_ms += 3'600 * s;  // as if the clock had since been set an hour back
+        return true;
+    });
+    crash_and_start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("узнать нельзя")))
+        << questions[0].toStdString();
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
+    EXPECT_NEAR(platform::ms_since(form->race.race_start_ms.load(), clock.now()), 40 * s, 1 * s);
+}
+
+// After "Нет" to the newest of several unfinished races, the next is offered in the same run,
+// and the question says how many there are.
+TEST_F(JournalledBoard, NoToTheNewestOffersTheNextAndCountsThem) {
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    const QString first = journal_file();
+    crash_and_start_again(false);
+    ASSERT_TRUE(QFile::rename(in_folder(first + QStringLiteral(".declined")), in_folder(first)));
+    Parameters heat2;
+    heat2.heat_index = 1;
+    drive_to(Situation::running, heat2);
+    lap_at(2, 10 * s);
+    journal_written();
+    {
+        QFile later(in_folder(QStringLiteral("later.journal")));
+        ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+        later.write(QByteArray::fromStdString(journal::checked_line("ecoboard-journal 9")));
+    }
+    crash();
+    int asked = 0;
+    responder.on_question = [&](const QString& text) {
+        questions.push_back(text);
+        return ++asked == 2;  // "Нет" to the newest, "Да" to the next
+    };
+    start_again(true);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Незавершённых гонок в папке: 2. Это 1-я")))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Заезд 2")));
+    EXPECT_TRUE(questions[1].contains(QStringLiteral("Это 2-я"))) << questions[1].toStdString();
+    EXPECT_TRUE(questions[1].contains(QStringLiteral("Заезд 1")));
+    EXPECT_EQ(racer(1).laps, 1) << "the earlier race is back";
+    EXPECT_EQ(racer(2).laps, 0);
+    ASSERT_EQ(messages.size(), 1u) << "the journal of a newer version is named";
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("более новой версией")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("later.journal")));
+}
+
+// In a read-only folder "Нет" cannot set the journal aside: the answer is remembered, the
+// operator told why, and the same question does not come back.
+TEST_F(JournalledBoard, NoInAReadOnlyFolderIsRememberedAndNotAskedAgain) {
+    const std::string mount = (folder.path() + QStringLiteral("/stick")).toStdString();
+    test_support::SmallDisk stick(mount, 1024);
+    if (!stick.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << stick.why();
+    protocol::set_protocol_folder_for_tests(QString::fromStdString(mount));
+    drive_to(Situation::running);
+    lap_at(1, 10 * s);
+    crash();
+    ASSERT_TRUE(stick.make_read_only());
+    start_again(false);
+    ASSERT_EQ(questions.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("только для чтения")))
+        << messages[0].toStdString();
+    crash();
+    start_again(true);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(form->race.race_state.load(), RaceState::race_aborted);
+}
+
+// A restore on a full disk: the continued journal cannot be written, the operator is told, and
+// the earlier journal stays at its place as it was, to be offered again.
+TEST_F(JournalledBoard, ARestoreOnAFullDiskKeepsTheJournalWhereItWas) {
+    const std::string mount = (folder.path() + QStringLiteral("/small")).toStdString();
+    test_support::SmallDisk disk(mount, 64);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
+    protocol::set_protocol_folder_for_tests(QString::fromStdString(mount));
+    drive_to(Situation::running);
+    for (int n = 1; n <= 30; ++n) lap_at(1 + n % 3, n * 6 * s);
+    const QString path =
+        QString::fromStdString(mount) + QStringLiteral("/") +
+        QDir(QString::fromStdString(mount)).entryList({QStringLiteral("*.journal")}).value(0);
+    crash();
+    const QByteArray before = file_bytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(disk.fill());
+    start_again(true);
+    ASSERT_EQ(questions.size(), 1u);
+    journal_written();
+    pump_for(50);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Прежний журнал оставлен")))
+        << messages[0].toStdString();
+    EXPECT_EQ(file_bytes(path), before) << "the journal as it was";
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".restored")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(mount) + QStringLiteral("/filler")));
+    crash_and_start_again(true);
+    ASSERT_EQ(questions.size(), 1u) << "offered again, whole";
+    EXPECT_EQ(racer(1).laps + racer(2).laps + racer(3).laps, 30);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -216,6 +217,9 @@ std::vector<QString> ScoreboardTest::protocol_lines() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" OFFSCREEN_SCREEN);
+    // What the program keeps in the user's settings goes into a folder of the tests' own.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     install_font_substitutions();
     ::testing::InitGoogleTest(&argc, argv);

@@ -143,7 +143,7 @@ start_program
 restore_with_enter
 xdotool key F1; sleep 0.3                      # closed before the kill: ignored
 xdotool key F2; sleep 0.5                      # closes boat 2 in the restored stopped race
-wait_record "$journal2" '^close [0-9]* 2 ' 5 || fail "the restored stopped race did not close boat 2"
+wait_record "$journal2" '^close [0-9]* [0-9]* [0-9]* 2 ' 5 || fail "the restored stopped race did not close boat 2"
 [ "$(grep -c '^close ' "$journal2")" -eq 2 ] || fail "boat 1 was not kept closed"
 holds_every_lap "$e2e_work/at-kill-3" "$journal2"
 click_at "$board" 454 236                      # "Рестарт"

@@ -65,7 +65,7 @@ sleep 0.3; xdotool key F1                      # a double press of boat 1
 sleep 0.5; xdotool key F1                      # boat 1 crosses again: the double press is buried
 sleep 0.3; xdotool key F3
 sleep 0.5
-wait_record "$journal" '^lap [0-9]+ 3 1 ' 5 || fail "boat 3's crossing was not counted"
+wait_record "$journal" '^lap [0-9]+ [0-9]+ [0-9]+ 3 1 ' 5 || fail "boat 3's crossing was not counted"
 
 # Boat 1's lap sheet: the menu's items below its own three, the disabled ones passed over.
 racer_menu 1
@@ -74,7 +74,7 @@ sheet=$(wait_window "Круги гонщика 1") || fail "boat 1's lap sheet d
 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
 sleep 0.3
 xdotool key ctrl+Home Down Delete              # the second crossing, the double press
-wait_record "$journal" '^correction [0-9]+ remove_at 1 0 2 ' 5 || fail "the double press was not removed"
+wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ remove_at 1 0 2 ' 5 || fail "the double press was not removed"
 xdotool key Escape                             # the sheet closes, uncovering the panels
 wait_window_gone "Круги гонщика 1" || fail "Escape did not close the sheet"
 
@@ -83,12 +83,12 @@ racer_menu 1
 xdotool key Down Down Right                    # "Передать последний круг гонщику"
 sleep 0.3
 xdotool key Down Return                        # "Гонщик 3"
-wait_record "$journal" '^correction [0-9]+ move_last 1 3 ' 5 || fail "the move was not made"
+wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ move_last 1 3 ' 5 || fail "the move was not made"
 sleep 0.4
 xdotool windowfocus --sync "$board" 2>/dev/null || true
 sleep 0.2
 xdotool key ctrl+z
-wait_record "$journal" '^correction [0-9]+ undo 1 3 0 ' 5 || fail "Ctrl+Z did not undo the move"
+wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ undo 1 3 0 ' 5 || fail "Ctrl+Z did not undo the move"
 
 taps 2 F1 F2 F3
 sleep 0.5
@@ -96,8 +96,8 @@ kill -KILL "$prog"
 wait "$prog" 2>/dev/null || true
 
 # Boat 2 crossed while the program was down: the official noted it 8 s after its last crossing.
-start_moment=$(awk '$1 == "start" { m = $3 } END { print m }' "$journal")
-last2=$(awk '$1 == "lap" && $3 == 2 { m = $5 } END { print m }' "$journal")
+start_moment=$(awk '$1 == "start" { m = $5 } END { print m }' "$journal")
+last2=$(awk '$1 == "lap" && $5 == 2 { m = $7 } END { print m }' "$journal")
 lost=$(( (last2 - start_moment + 86400000) % 86400000 + 8000 ))
 typed=$(printf '%02d:%02d,%02d' $((lost / 60000)) $((lost / 1000 % 60)) $((lost / 10 % 100)))
 echo "boat 2's lost crossing at $typed"
@@ -116,7 +116,7 @@ wait_window "Круги гонщика 2" >/dev/null || fail "boat 2's sheet did
 sleep 0.4
 xdotool type "$typed"
 xdotool key Return
-wait_record "$journal" '^correction [0-9]+ add_at 2 0 0 ' 5 || fail "the lost crossing was not added"
+wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ add_at 2 0 0 ' 5 || fail "the lost crossing was not added"
 xdotool key Escape
 wait_window_gone "Круги гонщика 2" || fail "Escape did not close the sheet"
 

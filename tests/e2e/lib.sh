@@ -193,3 +193,14 @@ stop_recording() {
   kill "$recording_pid" 2>/dev/null || true
   wait "$recording_pid" 2>/dev/null || true
 }
+
+# As fast_clock, but the same sped-up clock for every program started with it: $1 times faster
+# from the moment $2 (now_ms). Each start continues where that clock stands, so the wall-clock
+# time between two runs counts as it would (fast_clock starts every run at the real time).
+steady_fast_clock() {
+  local lib offset
+  lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+  [ -n "$lib" ] || fail "libfaketime not found (Debian package faketime)"
+  offset=$(( ($(now_ms) - $2) * ($1 - 1) ))
+  fast_clock_cmd=(env "LD_PRELOAD=$lib" "FAKETIME=+$((offset / 1000)).$(printf %03d $((offset % 1000))) x$1")
+}

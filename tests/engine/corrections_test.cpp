@@ -405,7 +405,10 @@ TEST_F(CorrectionInARace, RemovedClosingCrossingLetsTheNextCrossingCloseAgain) {
     EXPECT_FALSE(r.removed.held);
 }
 
-TEST_F(CorrectionInARace, ClosingCrossingBeyondTheArraysStaysWhenLap120IsRemoved) {
+// A boat with 120 laps closed after the stop: its closing crossing had no room. Once a false
+// lap is removed, that crossing is its 120th lap and still closes it, as a jury counts the
+// boat's crossings; putting the removed lap back gives the record as it was.
+TEST_F(CorrectionInARace, RemovingLap120LetsTheClosingCrossingBeyondTakeItsPlace) {
     cross(2, 1);
     for (int32_t n = 1; n <= max_laps; ++n) cross(1, 2 * n);
     clock.set(at(300));
@@ -415,17 +418,34 @@ TEST_F(CorrectionInARace, ClosingCrossingBeyondTheArraysStaysWhenLap120IsRemoved
     ASSERT_TRUE(record(1).closed);
     EXPECT_FALSE(correction_options(race, 2).can_move_to[1]) << "120 laps take no crossing";
     EXPECT_TRUE(correction_options(race, 2).can_move_to[3]);
+    TRacer before = record(1);
+    before.pending = false;
 
     ASSERT_TRUE(correct(CorrectionKind::remove_last, 1));
     const TRacer r = record(1);
-    EXPECT_EQ(r.laps, max_laps - 1);
-    EXPECT_EQ(r.prev_pass_ms, at(2 * (max_laps - 1)));
-    EXPECT_TRUE(r.closed) << "lap 120 was not its closing crossing";
+    EXPECT_EQ(r.laps, max_laps);
+    EXPECT_EQ(r.pass_ms[max_laps], at(301)) << "the closing crossing is the last lap";
+    EXPECT_EQ(r.lap_ms[max_laps], at(301) - at(2 * (max_laps - 1)));
+    EXPECT_EQ(r.prev_pass_ms, at(301));
+    EXPECT_EQ(r.last_pass_ms, at(301));
+    EXPECT_TRUE(r.closed);
     EXPECT_EQ(r.finish_ms, 1'000);
+    EXPECT_EQ(r.removed.pass_ms, at(2 * max_laps));
     EXPECT_FALSE(r.removed.closing);
-    // Its last crossing is the closing one at 301 s, later than the removed lap.
-    EXPECT_FALSE(correction_options(race, 1).can_restore);
-    EXPECT_FALSE(correct(CorrectionKind::restore_removed, 1));
+    EXPECT_FALSE(correction_options(race, 2).can_move_to[1]) << "still 120 laps";
+
+    // Taken back: lap 120 returns and the closing crossing is beyond the arrays once more.
+    EXPECT_TRUE(correction_options(race, 1).can_restore);
+    ASSERT_TRUE(correct(CorrectionKind::restore_removed, 1));
+    TRacer after = record(1);
+    after.pending = false;
+    EXPECT_EQ(after, before);
+
+    // Removed again, then a crossing of no one else: the removal holds.
+    ASSERT_TRUE(correct(CorrectionKind::remove_last, 1));
+    cross(1, 320);  // a closed racer takes no crossing
+    EXPECT_EQ(record(1).laps, max_laps);
+    EXPECT_EQ(record(1).pass_ms[max_laps], at(301));
 }
 
 }  // namespace

@@ -22,16 +22,22 @@ inline engine::RaceSettings race_settings(const std::string& class_token,
     s.racer_count = racer_count;
     s.min_lap_ms = 5000;
     s.race_duration_ms = 360000;
-    for (const engine::ClassEntry& c : engine::class_table) {
-        if (class_token == c.token) s.race_duration_ms = c.race_duration_ms;
-    }
     s.event_datetime = at;
     s.class_token = class_token;
     s.group_token = group_token;
     s.heat_token = heat_token;
-    s.class_text = class_token;
-    s.group_text = group_token;
-    s.heat_text = heat_token;
+    // The texts the parameters dialog shows beside each token, as a journal must hold them.
+    for (const engine::ClassEntry& c : engine::class_table) {
+        if (class_token != c.token) continue;
+        s.race_duration_ms = c.race_duration_ms;
+        s.class_text = c.item;
+    }
+    for (const auto& g : engine::group_table) {
+        if (group_token == g.token) s.group_text = g.item;
+    }
+    for (const auto& h : engine::heat_table) {
+        if (heat_token == h.token) s.heat_text = h.item;
+    }
     return s;
 }
 
@@ -40,13 +46,17 @@ inline std::string confirmed_journal(const engine::RaceSettings& s, const std::v
                                      int64_t wall_ms, bool confirmed = true) {
     const int32_t start = 36'000'000;
     const int32_t stop = start + s.race_duration_ms;
-    std::string out =
-        journal::header_line() + journal::record_line(journal::arm_record(s, wall_ms));
+    journal::Numbering numbering;
+    const auto line = [&numbering](journal::Record record) {
+        numbering.stamp(record);
+        return journal::record_line(record);
+    };
+    std::string out = journal::header_line() + line(journal::arm_record(s, wall_ms));
     journal::Record r;
     r.wall_ms = wall_ms;
     r.kind = journal::RecordKind::start;
     r.moment_ms = start;
-    out += journal::record_line(r);
+    out += line(r);
     std::vector<journal::Record> closes;
     for (std::size_t b = 0; b < boats.size(); ++b) {
         const int32_t k = static_cast<int32_t>(b + 1);
@@ -61,7 +71,7 @@ inline std::string confirmed_journal(const engine::RaceSettings& s, const std::v
             l.moment_ms = start + lap * (s.race_duration_ms / (before_finish + 1));
             l.lap_ms = l.moment_ms - prev;
             prev = l.moment_ms;
-            out += journal::record_line(l);
+            out += line(l);
         }
         if (boats[b].finish_ms > 0) {
             journal::Record c;
@@ -77,13 +87,13 @@ inline std::string confirmed_journal(const engine::RaceSettings& s, const std::v
     }
     r.kind = journal::RecordKind::finish;
     r.moment_ms = stop;
-    out += journal::record_line(r);
-    for (const journal::Record& c : closes) out += journal::record_line(c);
+    out += line(r);
+    for (const journal::Record& c : closes) out += line(c);
     if (confirmed) {
         journal::Record c;
         c.kind = journal::RecordKind::confirm;
         c.wall_ms = wall_ms;
-        out += journal::record_line(c);
+        out += line(c);
     }
     return out;
 }

@@ -1,6 +1,7 @@
-// Fuzzes the journal's reader and replay with arbitrary bytes: they never crash or read outside a
-// record, every record they accept writes back to a line that reads as the same record, the
-// records kept are those before the first fault, and the replayed race stays within its bounds.
+// Fuzzes the journal's reader and replay with arbitrary bytes, in either format version: they
+// never crash or read outside a record, every record they accept writes back to a line that
+// reads as the same record, in its own version and in the other, the records kept are those
+// before the first fault, and the replayed race stays within its bounds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,18 +20,29 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The first byte chooses: a good header or not, and whether the lines after it get their
-    // checksums, so that the fuzzer reaches the records' fields and the replay too.
+    // The first byte chooses: a good header or not (of version 1 or 2), and whether the lines
+    // after it get their checksums, so that the fuzzer reaches the records' fields and the
+    // replay too.
     std::string bytes;
     const uint8_t mode = size > 0 ? data[0] : 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                 size > 0 ? size - 1 : 0);
-    if ((mode & 1) != 0) bytes = journal::header_line();
+    const int32_t version = (mode & 8) != 0 ? 1 : journal::format_version;
+    if ((mode & 1) != 0) bytes = journal::header_line(version);
     if ((mode & 2) != 0) {
+        // Without a cut, bit 16 numbers the lines of version 2 as the writer does (their race
+        // 0, an arm record's time then 0 too), so that whole lines reach the replay.
+        const bool numbered = version == 2 && (mode & 4) == 0 && (mode & 16) != 0;
         std::size_t from = 0;
+        uint32_t seq = 0;
         while (from <= rest.size()) {
             const std::size_t end = std::min(rest.find('\n', from), rest.size());
-            bytes += journal::checked_line(rest.substr(from, end - from));
+            std::string line(rest.substr(from, end - from));
+            if (numbered) {
+                const std::size_t kind_end = std::min(line.find(' '), line.size());
+                line.insert(kind_end, " " + std::to_string(++seq) + " 0");
+            }
+            bytes += journal::checked_line(line);
             from = end + 1;
         }
         // A cut tail, as a power cut leaves it.
@@ -46,16 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read.status != journal::ReadStatus::bad_line) {
         check(read.records.empty());
     }
-    std::string rewritten = journal::header_line();
-    for (const journal::Record& r : read.records) {
-        const std::string line = journal::record_line(r);
-        const journal::ParsedLine back =
-            journal::parse_record_line(std::string_view(line).substr(0, line.size() - 1));
-        check(back.fault == journal::LineFault::none && back.record == r);
-        rewritten += line;
+    for (const int32_t as : {1, journal::format_version}) {
+        std::string rewritten = journal::header_line(as);
+        for (const journal::Record& r : read.records) {
+            const std::string line = journal::record_line(r, as);
+            const journal::ParsedLine back =
+                journal::parse_record_line(std::string_view(line).substr(0, line.size() - 1), as);
+            check(back.fault == journal::LineFault::none);
+            // A version 1 line has no number of its own: the reader gives it its place's.
+            if (as == journal::format_version) check(back.record == r);
+            rewritten += line;
+        }
+        // The records kept read back the same from their own lines, in either version.
+        const journal::JournalRead again = journal::read_journal(rewritten);
+        check(again.status == journal::ReadStatus::whole);
+        check(again.records == read.records);
     }
-    // The records kept read back the same from their own lines.
-    check(journal::read_journal(rewritten).records == read.records);
 
     const journal::Replay replayed = journal::replay(read.records);
     check(replayed.applied >= 0 && static_cast<size_t>(replayed.applied) <= read.records.size());

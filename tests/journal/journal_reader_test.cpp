@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "journal/journal_replay.h"
 #include "journal_race_fixture.h"
 
 namespace journal {
@@ -41,8 +42,31 @@ class JournalBytes : public testing::JournalledRace {
 TEST_F(JournalBytes, AWholeJournalReadsBackEveryRecord) {
     const JournalRead read = read_journal(bytes);
     EXPECT_EQ(read.status, ReadStatus::whole);
+    EXPECT_EQ(read.version, 2);
+    EXPECT_EQ(read.records, records);
+}
+
+// Copied through Windows: every line end became CR LF, and the journal reads as it was.
+TEST_F(JournalBytes, CarriageReturnsBeforeTheLineEndsReadAsTheyWere) {
+    std::string copied;
+    for (const char c : bytes) {
+        if (c == '\n') copied += '\r';
+        copied += c;
+    }
+    const JournalRead read = read_journal(copied);
+    EXPECT_EQ(read.status, ReadStatus::whole);
+    EXPECT_EQ(read.records, records);
+}
+
+// A journal of the first version, which numbered no lines, reads as the same records.
+TEST_F(JournalBytes, TheFirstVersionStillReads) {
+    std::string first = header_line(1);
+    for (const Record& r : records) first += record_line(r, 1);
+    const JournalRead read = read_journal(first);
+    EXPECT_EQ(read.status, ReadStatus::whole);
     EXPECT_EQ(read.version, 1);
     EXPECT_EQ(read.records, records);
+    EXPECT_EQ(replay(read.records).image.racers, replay(records).image.racers);
 }
 
 TEST_F(JournalBytes, CutAtAnyByteOfTheLastRecordKeepsAllBeforeIt) {
@@ -91,16 +115,39 @@ const Damage damages[] = {
      ReadStatus::bad_line, LineFault::unknown_kind},
     {"empty_line", 3, [](std::string& b, std::size_t at) { b.insert(at, "\n"); },
      ReadStatus::bad_line, LineFault::checksum},
-    {"carriage_returns", 2,
-     [](std::string& b, std::size_t) {
-         for (std::size_t i = b.find('\n'); i != std::string::npos; i = b.find('\n', i + 2)) {
-             b.insert(i, "\r");
-         }
+    // Whole lines out of place: each line carries its number and its race.
+    {"duplicated_line", 5,
+     [](std::string& b, std::size_t at) {
+         const std::size_t before = b.rfind('\n', at - 2) + 1;
+         b.insert(at, b.substr(before, at - before));
      },
-     ReadStatus::not_journal, LineFault::none},
-    {"another_version", 0,
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"deleted_line", 4,
+     [](std::string& b, std::size_t at) { b.erase(at, b.find('\n', at) + 1 - at); },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"swapped_lines", 3,
+     [](std::string& b, std::size_t at) {
+         const std::size_t mid = b.find('\n', at) + 1;
+         const std::size_t end = b.find('\n', mid) + 1;
+         b = b.substr(0, at) + b.substr(mid, end - mid) + b.substr(at, mid - at) + b.substr(end);
+     },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"line_of_another_race", 4,
+     [](std::string& b, std::size_t at) {
+         const std::size_t end = b.find('\n', at);
+         Record other = parse_record_line(std::string_view(b).substr(at, end - at)).record;
+         other.race += 60'000;  // the same line of a race armed a minute later
+         b.replace(at, end + 1 - at, record_line(other));
+     },
+     ReadStatus::bad_line, LineFault::out_of_place},
+    {"a_later_version", 0,
      [](std::string& b, std::size_t) {
-         b.replace(0, b.find('\n') + 1, checked_line("ecoboard-journal 2"));
+         b.replace(0, b.find('\n') + 1, checked_line("ecoboard-journal 3"));
+     },
+     ReadStatus::other_version, LineFault::none},
+    {"version_zero", 0,
+     [](std::string& b, std::size_t) {
+         b.replace(0, b.find('\n') + 1, checked_line("ecoboard-journal 0"));
      },
      ReadStatus::other_version, LineFault::none},
     {"not_a_journal", 0, [](std::string& b, std::size_t) { b = "Протокол гонки\r\nКласс\r\n"; },

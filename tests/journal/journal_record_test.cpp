@@ -21,10 +21,32 @@ void PrintTo(const NamedRecord& c, std::ostream* os) {
     *os << c.name;
 }
 
+// How many members an aggregate has: the most initializers it takes.
+struct AnyValue {
+    template <class T>
+    operator T() const;
+};
+template <class T, class... Given>
+constexpr std::size_t member_count() {
+    if constexpr (requires { T{Given{}..., AnyValue{}}; }) {
+        return member_count<T, Given..., AnyValue>();
+    } else {
+        return sizeof...(Given);
+    }
+}
+
+// A field added to a record must be written and read by its kind's row in journal_record.cpp,
+// and set in that kind's record below, so the round trip shows a row that leaves it out.
+static_assert(member_count<Record>() == 14, "a new Record field: see one_of_each_kind()");
+static_assert(member_count<engine::RaceSettings>() == 10,
+              "a new settings field: see the arm record's row and one_of_each_kind()");
+
 std::vector<NamedRecord> one_of_each_kind() {
     auto make = [](RecordKind kind) {
         Record r;
         r.kind = kind;
+        r.seq = 42;
+        r.race = 1'766'395'000'000;
         r.wall_ms = 1'766'395'000'123;
         return r;
     };
@@ -164,7 +186,7 @@ TEST(RecordLine, TextsKeepTheirSpacesPercentSignsAndStars) {
 
 TEST(RecordLine, CyrillicStaysReadableInTheFile) {
     const std::string line = record_line(arm_record(testing::test_settings(4), 5));
-    EXPECT_NE(line.find("Эко-эксперт,%208%20мин"), std::string::npos) << line;
+    EXPECT_NE(line.find("Стандарт,%208%20мин"), std::string::npos) << line;
 }
 
 // The sheet's operations and the undo keep the crossing's number and moment on their line.
@@ -203,29 +225,26 @@ TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
 }
 
 TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
-    for (const char* text : {"lap 1 2 3 4",
-                             "lap 1 2 3 4 5 6",
-                             "lap 1 2 3 x 5",
-                             "start 1",
-                             "start 1 2 3",
-                             "stop 1 -",
-                             "cancel 1 2",
-                             "protocol 1 a%2 b",
-                             "protocol 1 a %zz",
-                             "start  5",
-                             "finish 1 2.5",
-                             "resume 1 +5",
-                             "arm 1 2 3",
-                             "correction 1 remove_last 1",
-                             "correction 1 move_last 1 2 3",
-                             "correction 1 remove_last x 0",
-                             "correction 1 remove_all 1 0",
-                             "correction 1 remove_last 1 0 2 5",
-                             "correction 1 remove_at 1 0",
-                             "correction 1 add_at 1 0 0",
-                             "correction 1 move_at 1 2 3 x",
-                             "correction 1 undo 1 0 0 5 6",
-                             "correction 1"}) {
+    for (const char* text :
+         {"lap 1 2 3 4", "lap 1 2 3 4 5 6", "lap 1 2 3 x 5", "start 1", "start 1 2 3", "stop 1 -",
+          "cancel 1 2", "protocol 1 a%2 b", "protocol 1 a %zz", "start  5", "finish 1 2.5",
+          "resume 1 +5", "arm 1 2 3", "correction 1 remove_last 1", "correction 1 move_last 1 2 3",
+          "correction 1 remove_last x 0", "correction 1 remove_all 1 0",
+          // version 1 knew no correction of any crossing but the last
+          "correction 1 remove_at 1 0", "correction 1 remove_at 1 0 2 5"}) {
+        EXPECT_EQ(parse_record_line(without_end(checked_line(text)), 1).fault, LineFault::malformed)
+            << text;
+    }
+    // The second version: the line's number and race before the wall time.
+    EXPECT_EQ(parse_record_line(without_end(checked_line("start 1 17663 17664 36000000"))).fault,
+              LineFault::none);
+    for (const char* text : {"start 1 2 3", "start -1 2 3 4", "start x 2 3 4", "start 1 2 3 4 5",
+                             "cancel 1 2", "lap 7 1 2 1 1 5", "confirm 4294967296 1 2",
+                             // every correction names its crossing's number and moment
+                             "correction 1 2 3 4 remove_last 1 0",
+                             "correction 1 2 3 4 remove_at 1 0 2",
+                             "correction 1 2 3 4 move_at 1 2 3 x",
+                             "correction 1 2 3 4 undo 1 0 0 5 6"}) {
         EXPECT_EQ(parse_record_line(without_end(checked_line(text))).fault, LineFault::malformed)
             << text;
     }
@@ -240,8 +259,8 @@ TEST(RecordLine, ALineWithoutItsChecksumIsDamaged) {
 
 TEST(HeaderLine, NamesTheFormatAndVersion) {
     const std::string line = header_line();
-    EXPECT_EQ(line.rfind("ecoboard-journal 1 *", 0), 0u) << line;
-    EXPECT_EQ(parse_header_line(line.substr(0, line.size() - 1)), std::optional<int32_t>(1));
+    EXPECT_EQ(line.rfind("ecoboard-journal 2 *", 0), 0u) << line;
+    EXPECT_EQ(parse_header_line(line.substr(0, line.size() - 1)), std::optional<int32_t>(2));
     EXPECT_EQ(parse_header_line("ecoboard-journal 1"), std::nullopt) << "no checksum";
     EXPECT_EQ(parse_header_line("Eco-expert Race1"), std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,7 @@ class ReplayOfARace : public JournalledRace {
 };
 
 TEST_F(ReplayOfARace, MergedAndClosingCrossingsThenTheConfirmation) {
-    arm_with(test_settings(4, 5 * s, 60 * s));
+    arm_with(test_settings(4, 5 * s, 300 * s));
     start(ten_oclock);
     lap(1, ten_oclock + 10 * s);
     cross(2, ten_oclock + 11 * s);
@@ -44,11 +45,11 @@ TEST_F(ReplayOfARace, MergedAndClosingCrossingsThenTheConfirmation) {
     worker.scan();
     lap(1, ten_oclock + 12 * s);  // too soon: refused, not journalled
     lap(1, ten_oclock + 21 * s);
-    lap(3, ten_oclock + 59 * s);
-    finish(ten_oclock + 60 * s);
-    lap(1, ten_oclock + 63 * s);    // closes racer 1, 3 s after the finish
-    lap(1, ten_oclock + 70 * s);    // after its closing crossing: refused
-    cross(3, ten_oclock + 66 * s);  // closing, counted by the confirmation itself
+    lap(3, ten_oclock + 299 * s);
+    finish(ten_oclock + 300 * s);
+    lap(1, ten_oclock + 303 * s);    // closes racer 1, 3 s after the finish
+    lap(1, ten_oclock + 310 * s);    // after its closing crossing: refused
+    cross(3, ten_oclock + 306 * s);  // closing, counted by the confirmation itself
     confirm();
     expect_same_race(Phase::confirmed);
     EXPECT_EQ(replayed().image.racers[1].finish_ms, 3 * s);
@@ -104,14 +105,27 @@ TEST_F(ReplayOfARace, AnArmedRaceWithoutAStart) {
 }
 
 TEST_F(ReplayOfARace, AHundredAndTwentyLapsAndTheClosingCrossingBeyond) {
-    arm_with(test_settings(1, 0, 3'000 * s));
+    arm_with(test_settings(1, 0, 1'080 * s));
     start(ten_oclock);
-    for (int32_t n = 1; n <= engine::max_laps + 2; ++n) lap(1, ten_oclock + n * 10 * s);
-    finish(ten_oclock + 3'000 * s);
-    lap(1, ten_oclock + 3'004 * s);
+    for (int32_t n = 1; n <= engine::max_laps + 2; ++n) lap(1, ten_oclock + n * 8 * s);
+    finish(ten_oclock + 1'080 * s);
+    lap(1, ten_oclock + 1'084 * s);
     expect_same_race(Phase::finished);
     EXPECT_EQ(replayed().image.racers[1].laps, engine::max_laps);
     EXPECT_TRUE(replayed().image.racers[1].closed);
+}
+
+TEST_F(ReplayOfARace, Lap120RemovedAfterAClosingCrossingBeyondAndPutBack) {
+    arm_with(test_settings(2, 0, 1'080 * s));
+    start(ten_oclock);
+    for (int32_t n = 1; n <= engine::max_laps; ++n) lap(1, ten_oclock + n * 8 * s);
+    stop(ten_oclock + 1'000 * s);
+    lap(1, ten_oclock + 1'003 * s);  // closing, beyond the arrays
+    ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
+    expect_same_race(Phase::stopped);
+    EXPECT_EQ(replayed().image.racers[1].pass_ms[engine::max_laps], ten_oclock + 1'003 * s);
+    ASSERT_TRUE(correct(engine::CorrectionKind::restore_removed, 1));
+    expect_same_race(Phase::stopped);
 }
 
 TEST_F(ReplayOfARace, ARaceAcrossMidnight) {
@@ -159,8 +173,38 @@ const BadRecord bad_records[] = {
      RecordKind::stop, ReplayFault::out_of_order},
     {"stop_becomes_confirm", [](Record& r) { r.kind = RecordKind::confirm; }, RecordKind::stop,
      ReplayFault::out_of_order},
+    // No clock reads these: an overflow waits in every difference taken from them.
+    {"wall_time_least", [](Record& r) { r.wall_ms = std::numeric_limits<int64_t>::min(); },
+     RecordKind::lap, ReplayFault::time_out_of_range},
+    {"wall_time_greatest", [](Record& r) { r.wall_ms = std::numeric_limits<int64_t>::max(); },
+     RecordKind::stop, ReplayFault::time_out_of_range},
+    {"wall_time_before_1970", [](Record& r) { r.wall_ms = -1; }, RecordKind::arm,
+     ReplayFault::time_out_of_range},
     {"twelve_hundred_racers_armed", [](Record& r) { r.settings.racer_count = 1'200; },
-     RecordKind::arm, ReplayFault::time_out_of_range},
+     RecordKind::arm, ReplayFault::bad_settings},
+    // An arm record holds only what the parameters dialog can give: its texts name files.
+    {"class_token_a_path", [](Record& r) { r.settings.class_token = "../../../tmp/x/evil"; },
+     RecordKind::arm, ReplayFault::bad_settings},
+    {"heat_token_of_no_heat", [](Record& r) { r.settings.heat_token = "Race9"; }, RecordKind::arm,
+     ReplayFault::bad_settings},
+    {"group_token_with_a_slash", [](Record& r) { r.settings.group_token = "Group2/x"; },
+     RecordKind::arm, ReplayFault::bad_settings},
+    {"heat_text_with_a_line_break", [](Record& r) { r.settings.heat_text += "\r\nForged line"; },
+     RecordKind::arm, ReplayFault::bad_settings},
+    {"class_text_a_formula", [](Record& r) { r.settings.class_text = "=1+1"; }, RecordKind::arm,
+     ReplayFault::bad_settings},
+    {"class_text_of_another_class", [](Record& r) { r.settings.class_text = "Моно, 6 мин"; },
+     RecordKind::arm, ReplayFault::bad_settings},
+    {"duration_not_the_classes", [](Record& r) { r.settings.race_duration_ms = 30'000; },
+     RecordKind::arm, ReplayFault::bad_settings},
+    {"thirteen_racers", [](Record& r) { r.settings.racer_count = 13; }, RecordKind::arm,
+     ReplayFault::bad_settings},
+    {"no_racers", [](Record& r) { r.settings.racer_count = 0; }, RecordKind::arm,
+     ReplayFault::bad_settings},
+    {"min_lap_not_whole_seconds", [](Record& r) { r.settings.min_lap_ms = 1'500; }, RecordKind::arm,
+     ReplayFault::bad_settings},
+    {"month_thirteen", [](Record& r) { r.settings.event_datetime.month = 13; }, RecordKind::arm,
+     ReplayFault::bad_settings},
     {"start_becomes_arm_less", [](Record& r) { r.kind = RecordKind::lap; }, RecordKind::arm,
      ReplayFault::no_arm},
     // The first correction moves racer 1's only crossing to racer 2, who has none yet.
@@ -212,7 +256,7 @@ const BadRecord bad_records[] = {
 class DamagedRecord : public JournalledRace, public ::testing::WithParamInterface<BadRecord> {};
 
 TEST_P(DamagedRecord, StopsBeforeItWithTheRaceSoFar) {
-    arm_with(test_settings(2, 2 * s, 30 * s));
+    arm_with(test_settings(2, 2 * s, 300 * s));
     start(ten_oclock);
     lap(1, ten_oclock + 5 * s);
     ASSERT_TRUE(correct(engine::CorrectionKind::move_last, 1, 2));
@@ -222,10 +266,10 @@ TEST_P(DamagedRecord, StopsBeforeItWithTheRaceSoFar) {
     ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 2));
     start(ten_oclock + 12 * s);
     lap(2, ten_oclock + 15 * s);
-    finish(ten_oclock + 42 * s);
-    lap(1, ten_oclock + 43 * s);
+    finish(ten_oclock + 312 * s);
+    lap(1, ten_oclock + 313 * s);
     ASSERT_TRUE(correct(engine::CorrectionKind::remove_last, 1));
-    lap(2, ten_oclock + 44 * s);
+    lap(2, ten_oclock + 314 * s);
     confirm();
     // The protocol record the scoreboard adds after the confirmation.
     Record protocol;
@@ -323,7 +367,7 @@ class DamagedCorrection : public JournalledRace,
 
 TEST_P(DamagedCorrection, StopsBeforeItWithTheRaceSoFar) {
     using engine::CorrectionKind;
-    arm_with(test_settings(2, 2 * s, 60 * s));
+    arm_with(test_settings(2, 2 * s, 300 * s));
     start(ten_oclock);
     lap(1, ten_oclock + 10 * s);
     lap(1, ten_oclock + 20 * s);
@@ -371,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Journal, DamagedCorrection, ::testing::ValuesIn(bad_cor
 // next undo still finds its crossing on the new run's clock.
 TEST_F(ReplayOfARace, UndoGoesOnAfterARestoreOntoAnotherClock) {
     using engine::CorrectionKind;
-    arm_with(test_settings(2, 2 * s, 600 * s));
+    arm_with(test_settings(2, 2 * s, 1'080 * s));
     start(ten_oclock);
     lap(1, ten_oclock + 10 * s);
     lap(1, ten_oclock + 13 * s);
@@ -473,18 +517,18 @@ const CorrectedRace corrected_races[] = {
     {"ClosingCrossingMovedAfterTheFinish",
      {{Do::lap, 1, 20},
       {Do::lap, 2, 25},
-      {Do::finish, 0, 60},
-      {Do::lap, 1, 63},
+      {Do::finish, 0, 300},
+      {Do::lap, 1, 303},
       {Do::move, 1, 0, 2}},
      Phase::finished,
      1},
     {"ClosingCrossingMovedThenConfirmed",
      {{Do::lap, 1, 20},
       {Do::lap, 2, 25},
-      {Do::finish, 0, 60},
-      {Do::lap, 1, 63},
+      {Do::finish, 0, 300},
+      {Do::lap, 1, 303},
       {Do::move, 1, 0, 2},
-      {Do::lap, 1, 66},
+      {Do::lap, 1, 306},
       {Do::confirm}},
      Phase::confirmed,
      1},
@@ -667,7 +711,7 @@ class CorrectionsReplayed : public ReplayOfARace,
 };
 
 TEST_P(CorrectionsReplayed, TheImageIsTheRaceItsOwnRecords) {
-    arm_with(test_settings(4, 2 * s, 60 * s));
+    arm_with(test_settings(4, 2 * s, 300 * s));
     start(ten_oclock);
     for (const Step& step : GetParam().steps) run(step);
     worker.scan();  // crossings still waiting are counted, as the race goes on

@@ -109,6 +109,40 @@ TEST_F(RestoredRace, TimeThatRanOutWhileDownFinishesTheRaceAtItsProperMoment) {
     EXPECT_EQ(two.laps, 1);
 }
 
+// Three runs, two kills: the journal of the first restore, which came back finished, gives a
+// second restore the same race time. Its finish record carries the wall time of its moment.
+TEST_F(RestoredRace, ASecondRestoreAfterAFinishedOneKeepsTheRaceTime) {
+    arm_with(test_settings(2, 5 * s, 5 * minute));
+    start(ten_oclock);
+    lap(1, ten_oclock + 4 * minute);
+    const RaceImage first = image();
+    // Down ten minutes: the finish was due 1 min after the last record, 9 min ago.
+    const int64_t wall1 = last_wall + 10 * minute;
+    const int32_t now1 = 50'000'000;
+    const ResumePlan plan1 = plan_resume(first, wall1, now1);
+    ASSERT_TRUE(plan1.finish);
+    const std::vector<Record> added = resume_records(first, plan1, wall1);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].kind, RecordKind::resume);
+    EXPECT_EQ(added[1].kind, RecordKind::finish);
+    EXPECT_EQ(added[1].wall_ms, wall1 - 9 * minute) << "the wall time of the finish itself";
+
+    // The second run's journal: the first records, then the restore's; killed a minute later.
+    std::vector<Record> journal = sink.records();
+    journal.insert(journal.end(), added.begin(), added.end());
+    const Replay second = replay(journal);
+    ASSERT_EQ(second.fault, ReplayFault::none);
+    ASSERT_EQ(second.image.phase, Phase::finished);
+    const int64_t wall2 = wall1 + 1 * minute;
+    const int32_t now2 = 20'000'000;
+    const ResumePlan plan2 = plan_resume(second.image, wall2, now2);
+    const RaceImage third = resumed_image(second.image, plan2);
+    // Fifteen minutes since the start, as on the wall clock; the lap eleven minutes ago.
+    EXPECT_EQ(platform::ms_since(third.start_ms, now2), 15 * minute);
+    EXPECT_EQ(platform::ms_since(third.start_ms, third.stop_ms), 5 * minute);
+    EXPECT_EQ(platform::ms_since(third.racers[1].pass_ms[1], now2), 11 * minute);
+}
+
 TEST_F(RestoredRace, AClockSetBackNeitherEndsNorFreezesTheRace) {
     arm_with(test_settings(2, 5 * s, 5 * minute));
     start(ten_oclock);
@@ -257,10 +291,11 @@ TEST_F(RestoredRace, ARemovedCrossingCanBePutBackAfterTheRestore) {
 }
 
 TEST(JournalToOffer, TheNewestUnfinishedRace) {
-    auto found = [](Phase phase, int64_t last_wall) {
+    auto found = [](Phase phase, int64_t last_wall, const char* protocol = "written") {
         FoundJournal f;
         f.replay.image.phase = phase;
         f.replay.image.last_wall_ms = last_wall;
+        f.replay.image.protocol_outcome = protocol;
         return f;
     };
     EXPECT_EQ(journal_to_offer({}), std::nullopt);
@@ -270,6 +305,46 @@ TEST(JournalToOffer, TheNewestUnfinishedRace) {
     EXPECT_EQ(journal_to_offer({found(Phase::running, 5), found(Phase::confirmed, 9),
                                 found(Phase::stopped, 6), found(Phase::armed, 4)}),
               std::optional<std::size_t>(2));
+    // Confirmed, but the protocol's record never came: offered for writing it.
+    EXPECT_EQ(journal_to_offer({found(Phase::running, 5), found(Phase::confirmed, 9, "")}),
+              std::optional<std::size_t>(1));
+    // All of them, newest first, for a "No" to go on to the next.
+    EXPECT_EQ(journals_to_offer({found(Phase::running, 5), found(Phase::cancelled, 9),
+                                 found(Phase::finished, 7), found(Phase::armed, 6)}),
+              (std::vector<std::size_t>{2, 3, 0}));
+}
+
+// A journal of many lines that cannot follow is read only up to the first of them: its records
+// are never all held in memory.
+TEST(ExamineJournal, StopsReadingAtTheFirstRecordTheRaceRefuses) {
+    std::vector<Record> records{arm_record(test_settings(1, 0), 1'766'395'000'000)};
+    Record start;
+    start.kind = RecordKind::start;
+    start.wall_ms = 1'766'395'001'000;
+    start.moment_ms = ten_oclock;
+    records.push_back(start);
+    for (int32_t n = 1; n <= 1'000; ++n) {
+        Record lap;
+        lap.kind = RecordKind::lap;
+        lap.wall_ms = start.wall_ms + n * s;
+        lap.racer = 1;
+        lap.lap = n;
+        lap.moment_ms = ten_oclock + n * s;
+        lap.lap_ms = s;
+        records.push_back(lap);
+    }
+    std::string bytes = header_line();
+    Numbering numbering;
+    for (Record& r : records) {
+        numbering.stamp(r);
+        bytes += record_line(r);
+    }
+    const FoundJournal found = examine_journal("race.journal", bytes);
+    EXPECT_EQ(found.replay.fault, ReplayFault::too_many_laps);
+    EXPECT_EQ(found.replay.applied, 2 + engine::max_laps);
+    EXPECT_EQ(found.read.status, ReadStatus::stopped);
+    EXPECT_EQ(found.read.records.size(), static_cast<std::size_t>(found.replay.applied) + 1);
+    EXPECT_EQ(found.replay.image.racers[1].laps, engine::max_laps);
 }
 
 TEST(AsideName, NeverTakesANameInUse) {

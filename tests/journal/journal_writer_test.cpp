@@ -54,8 +54,7 @@ class JournalWriterTest : public engine::testing::RaceTest {
             return utf8(into / (settings.heat_token + ".journal"));
         };
         hooks.on_failure = [this] { ++failures; };
-        writer =
-            platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+        writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq);
         race.event_sink = writer.get();
     }
 
@@ -99,7 +98,7 @@ TEST_F(JournalWriterTest, TheRaceOnDiskIsTheRaceInMemory) {
 }
 
 TEST_F(JournalWriterTest, RecordsGoInTheirOrderWhateverOrderTheyArriveIn) {
-    engine::arm_race(race, test_settings(2, 0, 60 * s));
+    engine::arm_race(race, test_settings(2, 0, 300 * s));
     const uint32_t first = race.event_seq.load();
     race.event_seq.store(first + 3);
     engine::RaceEvent start{engine::RaceEventKind::start, first, 0, 0, ten_oclock, 0, 0};
@@ -161,11 +160,11 @@ TEST_F(JournalWriterTest, AContinuedJournalSetsTheOldOneAsideAndGoesOnInItsPlace
     const std::string old_bytes = slurp(path) + "torn";
     std::ofstream(path, std::ios::binary | std::ios::app) << "torn";
     const std::vector<Record> kept = read_journal(old_bytes).records;
-    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", kept);
+    writer->continue_journal(path, path + ".restored", kept);
     Record resume;
     resume.kind = RecordKind::resume;
     resume.moment_ms = ten_oclock + 20 * s;
-    writer->post_record(race.event_seq.fetch_add(1), resume);
+    writer->post_record(resume);
     written();
     EXPECT_EQ(slurp(path + ".restored"), old_bytes) << "kept as it was";
     const JournalRead read = read_journal(slurp(path));
@@ -190,11 +189,11 @@ TEST_F(JournalWriterTest, AJournalInACyrillicFolderIsWrittenReadBackAndSetAsideT
     EXPECT_EQ(read.status, ReadStatus::whole);
     EXPECT_EQ(replay(read.records).image.phase, Phase::stopped);
 
-    writer->continue_journal(race.event_seq.fetch_add(1), path, path + ".restored", read.records);
+    writer->continue_journal(path, path + ".restored", read.records);
     Record resume;
     resume.kind = RecordKind::resume;
     resume.moment_ms = ten_oclock + 20 * s;
-    writer->post_record(race.event_seq.fetch_add(1), resume);
+    writer->post_record(resume);
     written();
     EXPECT_EQ(writer->current_path(), path);
     EXPECT_EQ(slurp(from_utf8(path + ".restored")), bytes);
@@ -214,7 +213,7 @@ TEST_F(JournalWriterTest, AfterTheQueueOverflowedTheNextRaceHasAJournalAgain) {
         return (into / (settings.heat_token + ".journal")).string();
     };
     hooks.on_failure = [this] { ++failures; };
-    writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq.load());
+    writer = platform::create_running<JournalWriter>(ui, std::move(hooks), race.event_seq);
     race.event_sink = writer.get();
 
     // The first journal cannot be made, and its worker waits in the hand-off of the message,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/race_data.h"
+#include "engine/race_params.h"
 #include "journal/journal_record.h"
 
 namespace journal::testing {
@@ -35,7 +36,11 @@ class RecordingSink : public engine::RaceEventSink {
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
         std::vector<Record> out;
-        for (const Entry& e : sorted) out.push_back(e.record);
+        Numbering numbering;
+        for (const Entry& e : sorted) {
+            out.push_back(e.record);
+            numbering.stamp(out.back());
+        }
         return out;
     }
 
@@ -56,7 +61,8 @@ class RecordingSink : public engine::RaceEventSink {
     int64_t wall_ms_ = 1'700'000'000'000;
 };
 
-// The settings the tests arm with: Cyrillic texts with spaces, as the dialog gives them.
+// The settings the tests arm with, as the dialog gives them: the class of that duration
+// (Cyrillic texts with spaces), the first heat, the second group.
 inline engine::RaceSettings test_settings(int32_t racers, int32_t min_lap_ms = 5'000,
                                           int32_t duration_ms = 480'000) {
     engine::RaceSettings s;
@@ -64,12 +70,16 @@ inline engine::RaceSettings test_settings(int32_t racers, int32_t min_lap_ms = 5
     s.min_lap_ms = min_lap_ms;
     s.race_duration_ms = duration_ms;
     s.event_datetime = {2026, 12, 22, 9, 15, 42};
-    s.class_token = "Eco-expert";
-    s.heat_token = "Race1";
-    s.group_token = "Group2";
-    s.class_text = "Эко-эксперт, 8 мин";
-    s.heat_text = "Заезд 1";
-    s.group_text = "Группа 2";
+    for (const engine::ClassEntry& e : engine::class_table) {
+        if (e.race_duration_ms != duration_ms) continue;
+        s.class_token = e.token;
+        s.class_text = e.item;
+        break;
+    }
+    s.heat_token = engine::heat_table[0].token;
+    s.heat_text = engine::heat_table[0].item;
+    s.group_token = engine::group_table[2].token;
+    s.group_text = engine::group_table[2].item;
     return s;
 }
 

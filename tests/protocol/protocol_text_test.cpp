@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ostream>
@@ -78,6 +79,22 @@ TEST(ProtocolGolden, SnapshotOfTheConfirmedRaceGivesTheSameFile) {
     golden::fill_race(race);
     EXPECT_EQ(encode_file(protocol::protocol_lines(protocol::protocol_snapshot(race))),
               golden::file_bytes());
+}
+
+// A text holding line breaks stays on its own line: no line of the file comes from it.
+TEST(ProtocolLines, ALineBreakInATextStartsNoLine) {
+    ProtocolInput in = golden::input();
+    const std::size_t lines = protocol::protocol_lines(in).size();
+    in.class_text += "\r\nЗаезд 9";
+    in.heat_text = "Заезд 1\nГруппа: подделка";
+    in.group_text = "\rГруппа 2";
+    const std::vector<std::string> out = protocol::protocol_lines(in);
+    EXPECT_EQ(out.size(), lines);
+    for (const std::string& line : out) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(std::none_of(out.begin(), out.end(),
+                             [](const std::string& line) { return line == "Группа: подделка"; }));
 }
 
 // --- Text forms ---------------------------------------------------------------

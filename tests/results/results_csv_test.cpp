@@ -73,16 +73,21 @@ TEST_P(CsvField, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(results::csv_field(GetParam().text), GetParam().field);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CsvField,
-                         testing::Values(FieldCase{"plain", "Заезд 1", "Заезд 1"},
-                                         FieldCase{"empty", "", ""},
-                                         FieldCase{"comma", "Эксперт, 6 мин", "\"Эксперт, 6 мин\""},
-                                         FieldCase{"quote", "a \"b\"", "\"a \"\"b\"\"\""},
-                                         FieldCase{"line_break", "a\r\nb", "\"a\r\nb\""},
-                                         FieldCase{"lone_newline", "a\nb", "\"a\nb\""}),
-                         [](const testing::TestParamInfo<FieldCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CsvField,
+    testing::Values(FieldCase{"plain", "Заезд 1", "Заезд 1"}, FieldCase{"empty", "", ""},
+                    FieldCase{"comma", "Эксперт, 6 мин", "\"Эксперт, 6 мин\""},
+                    FieldCase{"quote", "a \"b\"", "\"a \"\"b\"\"\""},
+                    FieldCase{"line_break", "a\r\nb", "\"a\r\nb\""},
+                    FieldCase{"lone_newline", "a\nb", "\"a\nb\""},
+                    FieldCase{"formula", "=1+1", "\"'=1+1\""}, FieldCase{"plus", "+7", "\"'+7\""},
+                    FieldCase{"minus", "-A1", "\"'-A1\""},
+                    FieldCase{"at", "@SUM(A1)", "\"'@SUM(A1)\""},
+                    FieldCase{"tab", "\t=1", "\"'\t=1\""},
+                    FieldCase{"carriage_return", "\r=1", "\"'\r=1\""},
+                    FieldCase{"formula_and_quote", "=\"x\"", "\"'=\"\"x\"\"\""},
+                    FieldCase{"sign_inside", "a=1-2", "a=1-2"}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 struct SecondsCase {
     const char* name;

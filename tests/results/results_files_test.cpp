@@ -292,6 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"dotted_folder", "/a.txt/b.txt", ".csv", "/a.txt/b.csv"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
+// A race whose name would climb out of the folder (a crafted journal's tokens) writes nothing
+// anywhere: neither the protocol nor the page and table beside it.
+TEST_F(RaceFiles, ANameThatLeavesTheFolderWritesNothing) {
+    ASSERT_TRUE(QDir().mkpath(folder_ + "/inner"));
+    use_folder(folder_ + "/inner");
+    race_.settings.class_token = "../escaped/evil";
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + "/escaped"));
+    EXPECT_EQ(confirm(), WriteResult::create_failed);
+    EXPECT_TRUE(QDir(dir_.path() + "/escaped").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,6 +40,9 @@ TEST_P(JournalUnderLoad, ReplayGivesTheRaceItsOwnRecords) {
         StressConfig config;
         config.min_lap_ms = GetParam();
         config.seed = first_seed + static_cast<uint32_t>(round);
+        // Every other race keeps to the corrections a version 1 journal knows, and is read back
+        // in that version too.
+        config.every_correction = round % 2 == 1;
         SCOPED_TRACE("seed " + std::to_string(config.seed));
         platform::QueueDispatcher writer_ui;
         journal::WriterHooks hooks;
@@ -46,7 +50,10 @@ TEST_P(JournalUnderLoad, ReplayGivesTheRaceItsOwnRecords) {
         hooks.path_for = [path](const engine::RaceSettings&) { return path.string(); };
         bool failed = false;
         hooks.on_failure = [&failed] { failed = true; };
-        auto writer = platform::create_running<journal::JournalWriter>(writer_ui, hooks);
+        // The driver's race numbers its events from 0; this writer adds no records of its own.
+        std::atomic<uint32_t> writer_seq{0};
+        auto writer =
+            platform::create_running<journal::JournalWriter>(writer_ui, hooks, writer_seq);
         config.event_sink = writer.get();
 
         RaceDriver driver(config);
@@ -71,6 +78,21 @@ TEST_P(JournalUnderLoad, ReplayGivesTheRaceItsOwnRecords) {
             engine::TRacer own = driver.race().racers[k];
             own.pending = false;
             EXPECT_EQ(replayed.image.racers[k], own) << "racer " << k;
+        }
+        if (config.every_correction) continue;
+        // The same records as the first version wrote them, without line numbers.
+        std::string first = journal::header_line(1);
+        for (const journal::Record& r : read.records) first += journal::record_line(r, 1);
+        const journal::JournalRead read_first = journal::read_journal(first);
+        EXPECT_EQ(read_first.version, 1);
+        EXPECT_EQ(read_first.status, journal::ReadStatus::whole);
+        const journal::Replay replayed_first = journal::replay(read_first.records);
+        EXPECT_EQ(replayed_first.fault, journal::ReplayFault::none);
+        EXPECT_EQ(replayed_first.image.phase, journal::Phase::confirmed);
+        for (int32_t k = 0; k <= engine::racer_slots; ++k) {
+            engine::TRacer own = driver.race().racers[k];
+            own.pending = false;
+            EXPECT_EQ(replayed_first.image.racers[k], own) << "racer " << k << ", version 1";
         }
     }
 }

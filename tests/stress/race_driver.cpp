@@ -12,6 +12,7 @@
 #include "engine/corrections.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
+#include "engine/race_params.h"
 #include "engine/text_forms.h"
 #include "platform/core/thread.h"
 
@@ -279,7 +280,7 @@ void RaceDriver::correct_at_random() {
     const int32_t k = between(1, racers);
     int32_t j = between(1, racers - 1);
     if (j >= k) ++j;
-    const auto kind = static_cast<CorrectionKind>(between(0, 7));
+    const auto kind = static_cast<CorrectionKind>(between(0, config_.every_correction ? 7 : 2));
     const bool in_history = kind == CorrectionKind::undo || kind == CorrectionKind::redo;
     const bool move = kind == CorrectionKind::move_last || kind == CorrectionKind::move_at;
     RacerTable before;
@@ -571,12 +572,19 @@ void RaceDriver::run() {
     settings.min_lap_ms = config_.min_lap_ms;
     settings.race_duration_ms = config_.race_duration_ms;
     settings.event_datetime = {2024, 6, 1, 10, 30, 0};
-    settings.class_token = "Eco-expert";
-    settings.heat_token = "Race1";
-    settings.group_token = "Final";
-    settings.class_text = "Эксперт, 18 мин";
-    settings.heat_text = "Заезд 1";
-    settings.group_text = "Финал";
+    // The texts of the dialog's rows, as a journal must hold them; the class's own duration
+    // where one has it.
+    settings.class_token = engine::class_table[4].token;
+    settings.class_text = engine::class_table[4].item;
+    for (const engine::ClassEntry& e : engine::class_table) {
+        if (e.race_duration_ms != config_.race_duration_ms) continue;
+        settings.class_token = e.token;
+        settings.class_text = e.item;
+    }
+    settings.heat_token = engine::heat_table[0].token;
+    settings.heat_text = engine::heat_table[0].item;
+    settings.group_token = engine::group_table[0].token;
+    settings.group_text = engine::group_table[0].item;
     engine::arm_race(*race_, settings);
 
     // A stop, closing crossings, then a restart once everything is counted.

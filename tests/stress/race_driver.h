@@ -24,6 +24,9 @@ struct StressConfig {
     int32_t min_lap_ms = 5'000;
     int32_t race_duration_ms = 1'080'000;
     engine::RaceEventSink* event_sink = nullptr;  // given every event of the race, if set
+    // Every kind of correction, or only those of a racer's last crossing (all a version 1 journal
+    // can keep).
+    bool every_correction = true;
 };
 
 struct StressFigures {

@@ -43,6 +43,15 @@ class SmallDisk {
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
+    // Mounts the disk again read-only, with what was written on it.
+    bool make_read_only() {
+#ifdef __linux__
+        if (!mounted_) return false;
+        return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+        return false;
+#endif
+    }
     bool mounted() const {
         return mounted_;
     }

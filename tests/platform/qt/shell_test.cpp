@@ -92,6 +92,30 @@ TEST(MessageBox, ShowsTheTextWithOkAndTheApplicationsName) {
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
+// A text that quotes a journal or a file name is shown as it is, never as markup: a crafted
+// class text cannot draw large red letters or load an image.
+TEST(MessageBox, ShowsMarkupAsPlainText) {
+    const QString markup =
+        QStringLiteral("<h1><font color=red>Эко</font></h1><img src=\"file:///x.png\">");
+    for (const bool question : {false, true}) {
+        bool seen = false;
+        Qt::TextFormat format = Qt::AutoText;
+        on_box(
+            [&](QMessageBox& box) {
+                format = box.textFormat();
+                box.button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+            },
+            seen);
+        if (question) {
+            platform::ask_yes_no(markup);
+        } else {
+            platform::show_message(markup);
+        }
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(format, Qt::PlainText) << (question ? "question" : "message");
+    }
+}
+
 struct AnswerCase {
     const char* name;
     std::function<void(QMessageBox&)> answer;
