@@ -1,15 +1,14 @@
 #include "results/results_csv.h"
 
-#include <algorithm>
-#include <initializer_list>
 #include <vector>
 
 #include "results/race_figures.h"
+#include "results/results_table.h"
 
 namespace results {
 namespace {
 
-void add_row(std::string& out, std::initializer_list<std::string> fields) {
+void add_row(std::string& out, const std::vector<std::string>& fields) {
     bool first = true;
     for (const std::string& field : fields) {
         if (!first) out += ',';
@@ -33,19 +32,16 @@ std::string csv_field(const std::string& text) {
 
 std::string results_csv(const protocol::ProtocolInput& input) {
     std::string out = "\xEF\xBB\xBF";
-    add_row(out, {"Гонка", "Гонщик", "Место", "Круг", "Время круга, с", "Время от старта, с"});
+    add_row(out, table_headings());
     const std::string race = race_title(input);
-    const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
-    for (int32_t k = 1; k <= count; ++k) {
-        const protocol::ProtocolRacer& r = input.racers[k];
-        const std::string racer = std::to_string(k);
-        const std::string place = std::to_string(r.place);
-        const std::vector<int64_t> at = crossings_from_start(r);
-        if (at.size() == 1) add_row(out, {race, racer, place, "", "", ""});
-        for (std::size_t i = 1; i < at.size(); ++i) {
-            add_row(out, {race, racer, place, std::to_string(i), seconds_text(r.lap_ms[i], '.'),
-                          seconds_text(at[i], '.')});
+    for (const TableRow& row : table_rows(input)) {
+        if (row.lap == 0) {
+            add_row(out, {race, std::to_string(row.racer), std::to_string(row.place), "", "", ""});
+            continue;
         }
+        add_row(out, {race, std::to_string(row.racer), std::to_string(row.place),
+                      std::to_string(row.lap), seconds_text(row.lap_ms, '.'),
+                      seconds_text(row.from_start_ms, '.')});
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "platform/qt/shell.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
+#include "results/results_xlsx.h"
 
 namespace results {
 namespace {
@@ -29,7 +30,8 @@ QString failure_text(const QStringList& failed) {
 }  // namespace
 
 const QStringList& results_suffixes() {
-    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral(".csv")};
+    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral(".csv"),
+                                      QStringLiteral(".xlsx")};
     return suffixes;
 }
 
@@ -47,6 +49,9 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
     if (!save(page, results_page(input))) failed << page;
     const std::string csv = results_csv(input);
     if (!save(table, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())))) failed << table;
+    const QString workbook = beside_protocol(protocol_path, results_suffixes()[2]);
+    const QByteArray xlsx = results_xlsx(input);
+    if (xlsx.isEmpty() || !save(workbook, xlsx)) failed << workbook;
     if (!failed.isEmpty()) platform::show_message(failure_text(failed));
     return failed;
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
+  libxlsxwriter-dev  # the race's workbook beside its table
   fonts-liberation fonts-dejavu-core
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
@@ -16,6 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
   desktop-file-utils appstream
+  unzip  # the workbook's sheet read back
 )
 
 packages=("${program_packages[@]}")

@@ -111,7 +111,7 @@ race_installed() {
   read -r _ laps _ secs <<<"$(head -n 1 <<<"$results")"
   [ "$laps" -ge 4 ] && [ "$secs" -gt 0 ] || fail "$who: racer 1: $laps laps, $secs ms after the finish"
   [ -f "${protocol%.txt}.journal" ] || fail "$who: no race journal beside the protocol in the documents"
-  for suffix in html csv; do
+  for suffix in html csv xlsx; do
     [ -s "${protocol%.txt}.$suffix" ] || fail "$who: no results .$suffix beside the protocol"
   done
   [ "$(find "$root" | sort)" = "$tree" ] ||
