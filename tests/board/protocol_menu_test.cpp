@@ -80,12 +80,11 @@ TEST_F(ProtocolMenuTest, ConfirmationWritesThePageAndTheTableBesideTheProtocol) 
     EXPECT_GT(QFileInfo(stem() + ".csv").size(), 0);
     EXPECT_GT(QFileInfo(stem() + ".xlsx").size(), 0);
     // The race's journal stands beside them from the arming on.
-    EXPECT_EQ(
-        QDir(folder.path()).entryList(QDir::Files),
-        (QStringList{QFileInfo(stem() + ".csv").fileName(), QFileInfo(stem() + ".html").fileName(),
-                     QFileInfo(stem() + ".journal").fileName(),
-                     QFileInfo(protocol_path()).fileName(),
-                     QFileInfo(stem() + ".xlsx").fileName()}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{
+                  QFileInfo(stem() + ".csv").fileName(), QFileInfo(stem() + ".html").fileName(),
+                  QFileInfo(stem() + ".journal").fileName(), QFileInfo(protocol_path()).fileName(),
+                  QFileInfo(stem() + ".xlsx").fileName()}));
 }
 
 TEST_F(ProtocolMenuTest, EntriesOpenThePageAndTheFolderOfTheConfirmedRace) {
