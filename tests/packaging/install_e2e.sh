@@ -72,7 +72,8 @@ run_race() {
     >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
   prog=$!
   e2e_pids+=($prog)
-  board=$(wait_window "Табло") || fail "$exe: scoreboard did not appear"
+  board=$(wait_window "Табло") ||
+    fail "$exe: scoreboard did not appear (running: $(kill -0 "$prog" 2>/dev/null && echo yes || echo no); $(tail -n 5 "$e2e_work/stderr" | tr '\n' ' '))"
   sleep 0.5
   arm_hydro_race "$board" 7 2                   # five boats, shortest lap 2 s
   click_at "$board" 490 264                    # "СТАРТ!"
