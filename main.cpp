@@ -8,6 +8,7 @@
 #include "board/additions.h"
 #include "board/app_options.h"
 #include "board/fonts.h"
+#include "board/window_memory.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -27,11 +28,14 @@ int main(int argc, char* argv[]) {
     auto* Form5 = new TForm5;
     Form1->set_dialogs(Form6, Form5);
     install_additions(*Form1, options);
+    auto* memory = new WindowMemory(Form1, board_settings());  // a child of the board
+    memory->restore();
     Form1->show();
     // Asked once the scoreboard is on the screen, from the event loop.
     QTimer::singleShot(0, Form1, [Form1] { Form1->race_journal->offer_restore(*Form1); });
 
     const int result = QApplication::exec();
+    memory->save();
 
     Form1->shutdown_workers();
     delete Form5;

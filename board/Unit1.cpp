@@ -12,6 +12,7 @@
 #include "board/board_label.h"
 #include "board/board_menu.h"
 #include "board/click_guard.h"
+#include "board/closed_marks.h"
 #include "board/protocol_menu.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
@@ -70,6 +71,7 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
     racer_menu = new RacerMenu(this);
     board_menu = new board::BoardMenu(this);
+    board::install_closed_marks(*this);
 }
 
 TForm1::~TForm1() {

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "platform/qt/shell.h"
+#include "protocol/file_opening.h"
 #include "results/results_files.h"
 
 namespace board {
@@ -18,11 +18,11 @@ ProtocolMenu::ProtocolMenu(QPushButton* button, std::function<QString()> protoco
       page_(menu_->addAction(QStringLiteral("Открыть страницу результатов"))),
       folder_(menu_->addAction(QStringLiteral("Открыть папку протоколов"))) {
     connect(page_, &QAction::triggered, this, [this] {
-        platform::open_with_viewer(
+        protocol::open_or_tell(
             results::beside_protocol(protocol_path_(), results::results_suffixes()[0]));
     });
     connect(folder_, &QAction::triggered, this,
-            [this] { platform::open_with_viewer(QFileInfo(protocol_path_()).absolutePath()); });
+            [this] { protocol::open_or_tell(QFileInfo(protocol_path_()).absolutePath()); });
     // A filter rather than the button's own menu policy: a disabled widget
     // never gets its context menu event, a filter on it does.
     button_->installEventFilter(this);

@@ -11,7 +11,8 @@ class QPushButton;
 namespace board {
 
 // The right-click menu of the "Протокол" button: the results page of the race
-// and the folder of the protocols, each opened with the desktop's handler.
+// and the folder of the protocols, each opened with the desktop's handler (or
+// a message naming it when none opens it).
 // Its entries are enabled exactly when the button is; a disabled button shows
 // them disabled.
 class ProtocolMenu : public QObject {

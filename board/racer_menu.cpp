@@ -79,8 +79,9 @@ void RacerMenu::correct(engine::CorrectionKind kind, int32_t to_racer) {
     // rather than left believing the wrong lap is gone.
     if (!engine::apply_correction(board_->race, correction)) {
         platform::show_message(
-            QStringLiteral("Исправление не выполнено: пока меню было открыто, круги гонщика "
-                           "изменились. Откройте меню ещё раз."));
+            QStringLiteral("Исправление не выполнено: пока меню было открыто, гонщик %1 "
+                           "пересёк линию. Откройте меню ещё раз.")
+                .arg(racer_));
         return;
     }
     board_->race_events.tell({board::RaceEventKind::corrected, racer_});

@@ -95,6 +95,8 @@ void apply_standings(const Standings& standings, int32_t racer_count, PlaceTexts
     texts[0] = two_digit_text(standings.fastest);
     const int32_t n = std::clamp(racer_count, 0, racer_slots);
     for (int32_t k = 1; k <= n; ++k) texts[k] = two_digit_text(standings.place[k]);
+    // A panel outside the race reads as the reset left it, never an earlier race's place.
+    for (int32_t k = n + 1; k <= racer_slots; ++k) texts[k] = two_digit_text(0);
 }
 
 }  // namespace engine

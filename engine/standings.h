@@ -37,7 +37,7 @@ Standings standings_pass(const StandingsInput& input);
 bool standings_ranked_state(RaceState state);
 
 using PlaceTexts = std::array<std::string, racer_slots + 1>;  // [0] fastest, [k] place of racer k
-// Writes [0] and [1..racer_count]; the entries above racer_count keep their texts.
+// Writes [0], [1..racer_count] and "00" for every entry above racer_count.
 void apply_standings(const Standings& standings, int32_t racer_count, PlaceTexts& texts);
 
 }  // namespace engine

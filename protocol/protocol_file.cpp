@@ -5,6 +5,7 @@
 
 #include "platform/qt/shell.h"
 #include "platform/qt/text_file.h"
+#include "protocol/file_opening.h"
 #include "protocol/protocol_folder.h"
 #include "protocol/protocol_text.h"
 #include "protocol/written_path.h"
@@ -121,7 +122,7 @@ WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companion
 }
 
 void Button6Click(const QString& path) {
-    if (!path.isEmpty()) platform::open_with_viewer(path);
+    if (!path.isEmpty()) open_or_tell(path);
 }
 
 }  // namespace protocol

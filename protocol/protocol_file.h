@@ -38,7 +38,7 @@ QString next_free_name(const QString& path, const QStringList& companions = {});
 // under the next free name. After a failure the operator may try again with
 // the same results, as often as needed.
 WriteOutcome write_protocol(engine::RaceData& race, const QStringList& companions = {});
-// The Protocol button: opens the file with the desktop's viewer.
+// The Protocol button: opens the file with the desktop's viewer, or says it could not.
 void Button6Click(const QString& path);
 
 // Test seam: the folder protocols go into instead of the protocol folder; empty resets.

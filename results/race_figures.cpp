@@ -17,6 +17,10 @@ std::vector<int64_t> crossings_from_start(const protocol::ProtocolRacer& racer) 
     return at;
 }
 
+bool crossed_after_finish(const protocol::ProtocolRacer& racer) {
+    return racer.finish_ms > 0;
+}
+
 std::vector<int32_t> standings_order(const protocol::ProtocolInput& input) {
     const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
     std::vector<int32_t> order;

@@ -14,6 +14,9 @@ int32_t counted_laps(const protocol::ProtocolRacer& racer);
 // per lap. The first lap is timed from the start, so these are the running sums
 // of the lap times, and the last is the racer's total race time.
 std::vector<int64_t> crossings_from_start(const protocol::ProtocolRacer& racer);
+// Whether the racer crossed after the finish: its seconds after the finish count from that
+// crossing, and stay 0 for a racer the confirmation closed without one.
+bool crossed_after_finish(const protocol::ProtocolRacer& racer);
 // Racer numbers 1..racer_count in the order of their places; equal places by number.
 std::vector<int32_t> standings_order(const protocol::ProtocolInput& input);
 // Seconds to the hundredth, truncated like the protocol's time texts but with

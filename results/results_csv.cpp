@@ -1,11 +1,11 @@
 #include "results/results_csv.h"
 
-#include <algorithm>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "results/race_figures.h"
+#include "results/results_table.h"
 
 namespace results {
 namespace {
@@ -51,18 +51,16 @@ std::string results_csv(const protocol::ProtocolInput& input, const RacerNames& 
         },
         results_csv_columns);
     const std::string race = race_title(input);
-    const int32_t count = std::clamp(input.racer_count, 0, engine::racer_slots);
-    for (int32_t k = 1; k <= count; ++k) {
-        const protocol::ProtocolRacer& r = input.racers[k];
-        const std::string racer = std::to_string(k);
-        const std::string place = std::to_string(r.place);
-        const std::vector<int64_t> at = crossings_from_start(r);
-        const std::string& name = names[k];
-        if (at.size() == 1) add_row(out, named, name, race, racer, place, "", "", "");
-        for (std::size_t i = 1; i < at.size(); ++i) {
-            add_row(out, named, name, race, racer, place, std::to_string(i),
-                    seconds_text(r.lap_ms[i], '.'), seconds_text(at[i], '.'));
+    for (const TableRow& row : table_rows(input)) {
+        const std::string& name = names[static_cast<std::size_t>(row.racer)];
+        const std::string racer = std::to_string(row.racer);
+        const std::string place = std::to_string(row.place);
+        if (row.lap == 0) {
+            add_row(out, named, name, race, racer, place, "", "", "");
+            continue;
         }
+        add_row(out, named, name, race, racer, place, std::to_string(row.lap),
+                seconds_text(row.lap_ms, '.'), seconds_text(row.from_start_ms, '.'));
     }
     return out;
 }

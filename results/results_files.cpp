@@ -8,6 +8,7 @@
 #include "protocol/written_path.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
+#include "results/results_xlsx.h"
 
 namespace results {
 namespace {
@@ -31,7 +32,8 @@ QString failure_text(const QStringList& failed) {
 }  // namespace
 
 const QStringList& results_suffixes() {
-    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral(".csv")};
+    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral(".csv"),
+                                      QStringLiteral(".xlsx")};
     return suffixes;
 }
 
@@ -50,6 +52,9 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
     if (!save(page, results_page(input, names))) failed << page;
     const std::string csv = results_csv(input, names);
     if (!save(table, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())))) failed << table;
+    const QString workbook = beside_protocol(protocol_path, results_suffixes()[2]);
+    const QByteArray xlsx = results_xlsx(input);
+    if (xlsx.isEmpty() || !save(workbook, xlsx)) failed << workbook;
     if (!failed.isEmpty()) platform::show_message(failure_text(failed));
     return failed;
 }

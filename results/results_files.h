@@ -10,7 +10,7 @@
 
 namespace results {
 
-// ".html", ".csv": the files written beside the protocol under its base name.
+// ".html", ".csv", ".xlsx": the files written beside the protocol under its base name.
 const QStringList& results_suffixes();
 // The protocol's path with its ".txt" replaced by the suffix.
 QString beside_protocol(const QString& protocol_path, const QString& suffix);

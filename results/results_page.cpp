@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results/race_figures.h"
@@ -35,10 +36,35 @@ figure { margin: 0.5em 0; break-inside: avoid; }
 figure svg { width: 100%; height: auto; }
 figcaption { font-size: 0.9em; }
 section.racer { break-inside: avoid; }
+figure.narrow { display: none; }
+/* A phone: the standings fold their last columns under each row, the lap tables shrink to fit,
+   and the charts come in their narrow drawing, whose letters stay at 12 px and more. */
+@media screen and (max-width: 47.99em) {
+  figure.wide { display: none; }
+  figure.narrow { display: block; }
+  table.standings { display: block; width: 100%; }
+  table.standings thead, table.standings tbody { display: block; }
+  table.standings tr { display: flex; flex-wrap: wrap; border-bottom: 1px solid #000; }
+  table.standings thead tr { background: #e8e8e8; font-weight: bold; }
+  table.standings th, table.standings td { border: none; box-sizing: border-box; }
+  table.standings th { background: none; text-align: left; }
+  table.standings .main { width: 18%; }
+  table.standings .main + .main { width: 22%; }
+  table.standings .main.last { width: 38%; }
+  table.standings th.fold { display: none; }
+  table.standings td.fold { flex: 0 1 auto; text-align: left; font-size: 0.85em; color: #333;
+    padding-top: 0; margin-right: 0.6em; }
+  table.standings td.fold[data-label]::before { content: attr(data-label) ": "; }
+  table.laps { font-size: 0.8em; }
+  table.laps th, table.laps td { padding: 0.1em 0.2em; }
+  table.laps td { min-width: 0; }
+}
 @media print {
   body { margin: 0; max-width: none; font-size: 10pt; }
   th { background: none; }
   .wide { overflow: visible; }
+  figure.wide { display: block; }
+  figure.narrow { display: none; }
 }
 )";
 
@@ -48,6 +74,14 @@ QString html(const std::string& utf8) {
 
 QString cell(const std::string& text, const char* cls = "n") {
     return QStringLiteral("<td class=\"%1\">%2</td>").arg(QLatin1String(cls), html(text));
+}
+
+// A cell that folds under its row on a narrow screen, named there by its column's heading
+// (none: the text says enough).
+QString folded_cell(const std::string& text, const char* heading) {
+    if (heading == nullptr) return QStringLiteral("<td class=\"n fold\">%1</td>").arg(html(text));
+    return QStringLiteral("<td class=\"n fold\" data-label=\"%1\">%2</td>")
+        .arg(QString::fromUtf8(heading), html(text));
 }
 
 // The generator's document without its XML declaration, to stand inside the page.
@@ -74,17 +108,22 @@ void add_header(QString& out, const protocol::ProtocolInput& in) {
 void add_standings(QString& out, const protocol::ProtocolInput& in, const RacerNames& names) {
     out +=
         "<h2>Итоги</h2>\n<div class=\"wide\"><table class=\"standings\">\n<thead><tr>"
-        "<th>Место</th><th>Гонщик</th><th>Кругов</th><th>Лучший круг, с</th>"
-        "<th>На круге</th><th>Секунд после финиша</th><th>Время гонки</th></tr></thead>\n"
-        "<tbody>\n";
+        "<th class=\"main\">Место</th><th class=\"main\">Гонщик</th><th class=\"main\">Кругов</th>"
+        "<th class=\"main last\">Лучший круг, с</th><th class=\"fold\">На круге</th>"
+        "<th class=\"fold\">Секунд после финиша</th><th class=\"fold\">Время гонки</th></tr>"
+        "</thead>\n<tbody>\n";
     for (int32_t k : standings_order(in)) {
         const protocol::ProtocolRacer& r = in.racers[k];
         const bool any = counted_laps(r) > 0;
-        out += "<tr>" + cell(std::to_string(r.place)) + cell(racer_label(k, names)) +
-               cell(std::to_string(r.laps)) + cell(any ? seconds_text(r.best_lap_ms, ',') : "—") +
-               cell(any ? std::to_string(r.best_lap_no) : "—") +
-               cell(seconds_text(r.finish_ms, ',')) +
-               cell(any ? race_time_text(crossings_from_start(r).back()) : "—") + "</tr>\n";
+        out += "<tr>" + cell(std::to_string(r.place), "n main") +
+               cell(racer_label(k, names), "n main") + cell(std::to_string(r.laps), "n main") +
+               cell(any ? seconds_text(r.best_lap_ms, ',') : "—", "n main last") +
+               folded_cell(any ? std::to_string(r.best_lap_no) : "—", "На круге") +
+               (crossed_after_finish(r)
+                    ? folded_cell(seconds_text(r.finish_ms, ','), "После финиша, с")
+                    : folded_cell("без финиша", nullptr)) +
+               folded_cell(any ? race_time_text(crossings_from_start(r).back()) : "—", "Время") +
+               "</tr>\n";
     }
     out += "</tbody>\n</table></div>\n";
 }
@@ -115,21 +154,26 @@ void add_interruptions(QString& out, const protocol::ProtocolInput& in) {
     out += "</ul>\n";
 }
 
-void add_chart(QString& out, const char* heading, const QByteArray& svg, const char* caption) {
-    out += QStringLiteral("<h2>%1</h2>\n<figure>\n").arg(QString::fromUtf8(heading));
-    out += inline_svg(svg);
-    out += QStringLiteral("\n<figcaption>%1</figcaption>\n</figure>\n")
-               .arg(QString::fromUtf8(caption));
+// The chart twice: wide for a screen or a sheet, narrow for a phone; the style shows one.
+void add_chart(QString& out, const char* heading, const QByteArray& wide, const QByteArray& narrow,
+               const QString& caption) {
+    out += QStringLiteral("<h2>%1</h2>\n").arg(QString::fromUtf8(heading));
+    for (const auto& [cls, svg] : {std::pair{"wide", &wide}, std::pair{"narrow", &narrow}}) {
+        out += QStringLiteral("<figure class=\"%1\">\n").arg(QLatin1String(cls));
+        out += inline_svg(*svg);
+        out += QStringLiteral("\n<figcaption>%1</figcaption>\n</figure>\n").arg(caption);
+    }
 }
 
 void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k,
                const RacerNames& names) {
     const protocol::ProtocolRacer& r = in.racers[k];
     const int32_t laps = counted_laps(r);
-    out += QStringLiteral("<section class=\"racer\">\n<h3>Гонщик %1: место %2, кругов %3</h3>\n")
+    out += QStringLiteral("<section class=\"racer\">\n<h3>Гонщик %1: место %2, кругов %3%4</h3>\n")
                .arg(html(racer_label(k, names)))
                .arg(r.place)
-               .arg(r.laps);
+               .arg(r.laps)
+               .arg(crossed_after_finish(r) ? QString() : QStringLiteral(", без финиша"));
     if (laps == 0) {
         out += "<p>Кругов нет.</p>\n</section>\n";
         return;
@@ -166,10 +210,19 @@ QByteArray results_page(const protocol::ProtocolInput& input, const RacerNames& 
     add_header(out, in);
     add_standings(out, in, names);
     add_interruptions(out, in);
-    add_chart(out, "Время кругов", lap_time_chart(in),
-              "Время каждого круга по номеру круга; выше — медленнее.");
-    add_chart(out, "Ход гонки", race_chart(in),
-              "Круги каждого гонщика по времени гонки; где линии пересекаются, был обгон.");
+    QString laps_caption = QStringLiteral("Время каждого круга по номеру круга; выше — медленнее.");
+    if (const double cap = lap_chart_cap(in); cap > 0) {
+        laps_caption += QStringLiteral(
+                            " Круги дольше %1 с (втрое дольше медианного круга гонки) стоят у "
+                            "верхнего края со стрелкой и своим временем.")
+                            .arg(QString::number(cap, 'f', 1).replace('.', ','));
+    }
+    add_chart(out, "Время кругов", lap_time_chart(in, ChartLayout::wide),
+              lap_time_chart(in, ChartLayout::narrow), laps_caption);
+    add_chart(out, "Ход гонки", race_chart(in, ChartLayout::wide),
+              race_chart(in, ChartLayout::narrow),
+              QStringLiteral(
+                  "Круги каждого гонщика по времени гонки; где линии пересекаются, был обгон."));
     out += "<h2>Круги гонщиков</h2>\n<p>Время кругов в секундах; лучший круг подчёркнут.</p>\n";
     for (int32_t k = 1; k <= in.racer_count; ++k) add_racer(out, in, k, names);
     out += "</body>\n</html>\n";

@@ -23,6 +23,7 @@ test_packages=(
   # the Qt-free core built for Windows, its tests run under Wine
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   chromium nodejs  # the live view's browser test
+  unzip  # the workbook's sheet read back
 )
 
 packages=("${program_packages[@]}")

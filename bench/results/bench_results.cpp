@@ -1,6 +1,6 @@
-// The results of a full race (12 racers x 120 laps): the table, the charts and
-// the page as texts, and writing both files beside the protocol, beside the
-// floors of the same bytes in one plain write each and through save files.
+// The results of a full race (12 racers x 120 laps): the table, the charts, the
+// workbook and the page, and writing the three files beside the protocol, beside
+// the floors of the same bytes in one plain write each and through save files.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -18,6 +18,7 @@
 #include "results/results_csv.h"
 #include "results/results_files.h"
 #include "results/results_page.h"
+#include "results/results_xlsx.h"
 
 namespace {
 
@@ -57,6 +58,18 @@ void BM_lap_time_chart(benchmark::State& state) {
 }
 BENCHMARK(BM_lap_time_chart)->Unit(benchmark::kMillisecond);
 
+void BM_results_xlsx(benchmark::State& state) {
+    const protocol::ProtocolInput in = full_race();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray book = results::results_xlsx(in);
+        bytes = book.size();
+        benchmark::DoNotOptimize(book.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_results_xlsx)->Unit(benchmark::kMillisecond);
+
 void BM_results_page(benchmark::State& state) {
     const protocol::ProtocolInput in = full_race();
     qsizetype bytes = 0;
@@ -80,13 +93,18 @@ void BM_write_results(benchmark::State& state) {
 }
 BENCHMARK(BM_write_results)->Unit(benchmark::kMillisecond);
 
-// The floor: the same two files' bytes, made once, each in one plain write.
+// The floor: the same three files' bytes, made once, each in one plain write.
 void BM_plain_write_floor(benchmark::State& state) {
     QTemporaryDir dir;
     const protocol::ProtocolInput in = full_race();
     const QByteArray page = results::results_page(in);
     const std::string csv = results::results_csv(in);
+    const QByteArray book = results::results_xlsx(in);
     for (auto _ : state) {
+        QFile b(dir.filePath("race.xlsx"));
+        b.open(QIODevice::WriteOnly);
+        b.write(book);
+        b.close();
         QFile p(dir.filePath("race.html"));
         p.open(QIODevice::WriteOnly);
         p.write(page);
@@ -106,7 +124,12 @@ void BM_save_file_floor(benchmark::State& state) {
     const protocol::ProtocolInput in = full_race();
     const QByteArray page = results::results_page(in);
     const std::string csv = results::results_csv(in);
+    const QByteArray book = results::results_xlsx(in);
     for (auto _ : state) {
+        QSaveFile b(dir.filePath("race.xlsx"));
+        b.open(QIODevice::WriteOnly);
+        b.write(book);
+        b.commit();
         QSaveFile p(dir.filePath("race.html"));
         p.open(QIODevice::WriteOnly);
         p.write(page);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -50,12 +51,35 @@ bool ask_yes_no(const QString& text) {
     return box.exec() != QMessageBox::No;
 }
 
-void open_with_viewer(const QString& path) {
+void open_with_viewer(const QString& path, std::function<void()> failed) {
     if (responder != nullptr) {
         if (responder->on_open) responder->on_open(path);
+        if (failed && responder->viewer_fails && responder->viewer_fails(path)) failed();
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#ifdef _WIN32
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)) && failed) failed();
+#else
+    // The opener's exit status is the only word of a missing handler. Without a parent: a viewer
+    // the opener still waits on outlives the board (a QProcess destroyed at exit kills it).
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (failed) failed();
+                         opener->deleteLater();
+                     });
+    opener->start();
+#endif
 }
 
 QString executable_folder() {

@@ -365,6 +365,46 @@ TEST_F(ScoreboardTest, RaceOfFiveAfterARaceOfTwelve) {
     }
 }
 
+TEST_F(ScoreboardTest, RaceOfSevenAfterARaceOfEightShowsNoPlaceOnPanelEight) {
+    Parameters eight;
+    eight.count_index = 4;
+    drive_to(Situation::running, eight);
+    clock.advance(3000);
+    press_f_key(8);
+    QLabel* place8 = form->panels[8].place;
+    ASSERT_TRUE(pump_until([place8] { return place8->text() == QStringLiteral("01"); }));
+    time_up();
+    form->Button2->click();
+    ASSERT_EQ(form->race.race_state.load(), RaceState::race_finished_confirmed);
+    ASSERT_EQ(place8->text(), QStringLiteral("01"));
+
+    Parameters seven;
+    seven.count_index = 5;
+    arm(seven);
+    ASSERT_EQ(form->race.racer_count.load(), 7);
+    pump_for(50);  // the confirmed race's last places are its own
+    std::vector<QString> shown8;
+    std::vector<QString> shown2;
+    form->race_events.subscribe([&](const board::RaceEvent& event) {
+        if (event.kind != board::RaceEventKind::places_shown) return;
+        shown8.push_back(place8->text());
+        shown2.push_back(form->panels[2].place->text());
+    });
+    form->Button8->click();
+    clock.advance(3000);
+    press_f_key(2);
+    ASSERT_TRUE(
+        pump_until([&] { return !shown2.empty() && shown2.back() == QStringLiteral("01"); }));
+    clock.advance(3000);
+    press_f_key(2);
+    ASSERT_TRUE(pump_until([this] { return text("LCDLabel2") == QStringLiteral("02"); }));
+    pump_for(50);
+    ASSERT_FALSE(shown8.empty());
+    for (const QString& place : shown8) EXPECT_EQ(place, QStringLiteral("00"));
+    EXPECT_EQ(form->panels[1].place->text(), QStringLiteral("02"));
+    EXPECT_EQ(form->panels[7].place->text(), QStringLiteral("02"));
+}
+
 TEST_F(ScoreboardTest, ConfirmationCountsACrossingTheLapWorkerHasNotReached) {
     drive_to(Situation::running);
     const int32_t start = form->race.race_start_ms.load();

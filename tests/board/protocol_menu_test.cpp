@@ -78,12 +78,13 @@ TEST_F(ProtocolMenuTest, ConfirmationWritesThePageAndTheTableBesideTheProtocol) 
     EXPECT_TRUE(QFileInfo(protocol_path()).isFile());
     EXPECT_GT(QFileInfo(stem() + ".html").size(), 0);
     EXPECT_GT(QFileInfo(stem() + ".csv").size(), 0);
+    EXPECT_GT(QFileInfo(stem() + ".xlsx").size(), 0);
     // The race's journal stands beside them from the arming on.
-    EXPECT_EQ(
-        QDir(folder.path()).entryList(QDir::Files),
-        (QStringList{QFileInfo(stem() + ".csv").fileName(), QFileInfo(stem() + ".html").fileName(),
-                     QFileInfo(stem() + ".journal").fileName(),
-                     QFileInfo(protocol_path()).fileName()}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{
+                  QFileInfo(stem() + ".csv").fileName(), QFileInfo(stem() + ".html").fileName(),
+                  QFileInfo(stem() + ".journal").fileName(), QFileInfo(protocol_path()).fileName(),
+                  QFileInfo(stem() + ".xlsx").fileName()}));
 }
 
 TEST_F(ProtocolMenuTest, EntriesOpenThePageAndTheFolderOfTheConfirmedRace) {
@@ -105,6 +106,83 @@ TEST_F(ProtocolMenuTest, ALeftClickStillOpensTheProtocol) {
     form->Button6->click();
     EXPECT_EQ(opened, QStringList{protocol_path()});
     EXPECT_FALSE(form->protocol_menu->menu()->isVisible());
+}
+
+}  // namespace
+}  // namespace scoreboard_test
+
+namespace scoreboard_test {
+namespace {
+
+// Each way to a race's file, with no program on the desktop to open it.
+enum class Opening { protocol_button, results_page, protocols_folder };
+
+struct OpeningCase {
+    const char* name;
+    Opening opening;
+    const char* said;  // the message's start
+    friend void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NothingOpens : public ProtocolMenuTest, public ::testing::WithParamInterface<OpeningCase> {
+  protected:
+    QString expected_path() const {
+        switch (GetParam().opening) {
+            case Opening::protocol_button:
+                return protocol_path();
+            case Opening::results_page:
+                return stem() + ".html";
+            case Opening::protocols_folder:
+                return QFileInfo(protocol_path()).absolutePath();
+        }
+        return {};
+    }
+};
+
+TEST_P(NothingOpens, TheOfficialIsToldTheFullPath) {
+    drive_to(Situation::confirmed);
+    ASSERT_TRUE(messages.empty());
+    QStringList failed;
+    responder.viewer_fails = [&failed](const QString& path) {
+        failed << path;
+        return true;
+    };
+    switch (GetParam().opening) {
+        case Opening::protocol_button:
+            form->Button6->click();
+            break;
+        case Opening::results_page:
+            form->protocol_menu->page_action()->trigger();
+            break;
+        case Opening::protocols_folder:
+            form->protocol_menu->folder_action()->trigger();
+            break;
+    }
+    const QString path = QDir::toNativeSeparators(expected_path());
+    ASSERT_EQ(failed, QStringList{expected_path()});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(GetParam().said)))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+    EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NothingOpens,
+    ::testing::Values(OpeningCase{"protocol", Opening::protocol_button, "Не удалось открыть файл "},
+                      OpeningCase{"page", Opening::results_page, "Не удалось открыть файл "},
+                      OpeningCase{"folder", Opening::protocols_folder,
+                                  "Не удалось открыть папку "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolMenuTest, AnOpenedFileSaysNothing) {
+    drive_to(Situation::confirmed);
+    responder.viewer_fails = [](const QString&) { return false; };
+    form->Button6->click();
+    form->protocol_menu->page_action()->trigger();
+    form->protocol_menu->folder_action()->trigger();
+    EXPECT_EQ(opened.size(), 3);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -514,7 +514,7 @@ TEST_F(JournalledBoard, AConfirmedRaceWithoutItsProtocolIsOfferedToWriteIt) {
     const QByteArray protocol_bytes = file_bytes(in_folder(protocol));
     for (const QString& name : QDir(folder.path())
                                    .entryList({QStringLiteral("*.txt"), QStringLiteral("*.html"),
-                                               QStringLiteral("*.csv")}))
+                                               QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}))
         ASSERT_TRUE(QFile::remove(in_folder(name)));
     rewrite(path, [](journal::Record& r) { return r.kind != journal::RecordKind::protocol; });
 

@@ -277,6 +277,8 @@ TEST_F(RacerMenuTest, CrossingWhileTheMenuIsOpenIsNotTheOneRemoved) {
     EXPECT_EQ(racer(1).laps, 2) << "the menu was opened for the lap at 10 s";
     ASSERT_EQ(messages.size(), 1u) << "the operator is told nothing was done";
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Исправление не выполнено")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("гонщик 1 пересёк линию")))
+        << messages[0].toStdString();
 }
 
 TEST_F(RacerMenuTest, ProtocolHoldsTheCorrectedLaps) {

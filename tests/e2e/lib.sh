@@ -73,6 +73,12 @@ arm_hydro_race() {
 # starting at the same moment cannot end up on one display.
 start_xvfb_own() {
   local numfile n
+  # The program's own settings (where the board was left) go into the run's work folder, never
+  # into those of the user who runs the tests.
+  if [ -n "${e2e_work:-}" ]; then
+    mkdir -p "$e2e_work/config"
+    export XDG_CONFIG_HOME=$e2e_work/config
+  fi
   if [ -n "${ECOBOARD_DISPLAY:-}" ]; then
     n=${ECOBOARD_DISPLAY#:}
     # Another server there would take the test's windows and keys without a word.

@@ -55,6 +55,7 @@ stem=${protocols[0]%.txt}
 page="$stem.html" table="$stem.csv"
 [ -s "$page" ] || fail "no results page beside the protocol"
 [ -s "$table" ] || fail "no results table beside the protocol"
+[ "$(head -c 2 "$stem.xlsx")" = "PK" ] || fail "no workbook beside the protocol"
 
 # The table against the protocol: one row per lap (one for a racer without laps), the same place.
 results=$("$here/check_protocol.sh" "${protocols[0]}" 5 300000) || fail "protocol check"
@@ -85,6 +86,17 @@ saturated=$(convert "$png" -colorspace HSL -channel G -separate +channel -thresh
   -format "%[fx:mean]" info:)
 awk -v s="$saturated" 'BEGIN { exit !(s > 0.001) }' || fail "no colour in the picture ($saturated)"
 echo "page picture: $png"
+# On a phone 390 px wide: the narrow charts, in colour too (kept to look at).
+phone="$out/results-page-390.png"
+timeout 120 "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" \
+  --hide-scrollbars --screenshot="$phone" --window-size=390,2600 "file://$page" >/dev/null 2>&1 ||
+  fail "chromium could not render the page at 390 px"
+[ "$(identify -format "%wx%h" "$phone")" = "390x2600" ] || fail "phone picture of another size"
+saturated=$(convert "$phone" -colorspace HSL -channel G -separate +channel -threshold 50% \
+  -format "%[fx:mean]" info:)
+awk -v s="$saturated" 'BEGIN { exit !(s > 0.001) }' || fail "no colour in the phone picture ($saturated)"
+echo "phone picture: $phone"
 
 click_at "$board" 540 293                      # "Выход"
 for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done

@@ -60,8 +60,8 @@ TEST_F(PlacesWorker, ShowsTheWorkedExampleAfterASignal) {
     set_laps(3, 3, 36'000'500, 9'500);
     set_laps(4, 3, 36'002'000, 10'100);
     const PlaceTexts texts = pass();
-    const PlaceTexts expected{"02", "02", "01", "02", "03", "04", "", "",
-                              "",   "",   "",   "",   "",   "",   "", ""};
+    const PlaceTexts expected{"02", "02", "01", "02", "03", "04", "00", "00",
+                              "00", "00", "00", "00", "00", "00", "00", "00"};
     EXPECT_EQ(texts, expected);
 }
 
@@ -90,7 +90,7 @@ TEST_F(PlacesWorker, SignalsOutsideARaceShowNothing) {
     EXPECT_EQ(count(), 0u);
 }
 
-TEST_F(PlacesWorker, PlacesOfALargerEarlierRaceStayAboveTheCount) {
+TEST_F(PlacesWorker, PanelsAboveTheCountReadZeroAfterALargerEarlierRace) {
     arm(8);
     start_at(ten_oclock);
     for (int32_t k = 1; k <= 8; ++k) set_laps(k, 2, ten_oclock + 20'000 + k, 10'000 + k);
@@ -103,8 +103,8 @@ TEST_F(PlacesWorker, PlacesOfALargerEarlierRaceStayAboveTheCount) {
     start_at(ten_oclock + 600'000);
     set_laps(6, 1, ten_oclock + 615'000, 15'000);
     const PlaceTexts second = pass();
-    const PlaceTexts expected{"06", "02", "02", "02", "02", "02", "01", "07",
-                              "08", "",   "",   "",   "",   "",   "",   ""};
+    const PlaceTexts expected{"06", "02", "02", "02", "02", "02", "01", "00",
+                              "00", "00", "00", "00", "00", "00", "00", "00"};
     EXPECT_EQ(second, expected);
 }
 

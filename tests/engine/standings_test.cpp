@@ -155,16 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ApplyStandings, WritesTwoDigitTextsAndKeepsPlacesAboveTheCount) {
+TEST(ApplyStandings, WritesTwoDigitTextsAndZeroesThePanelsAboveTheCount) {
+    // An earlier race of eight left its places in 7 and 8.
     PlaceTexts texts{};
     texts[7] = "07";
-    texts[8] = "05";
+    texts[8] = "02";
     Standings s;
     s.fastest = 4;
     s.place = {0, 1, 2, 2, 3, 10, 6, 99, 99};
     apply_standings(s, 6, texts);
-    const PlaceTexts expected{"04", "01", "02", "02", "03", "10", "06", "07",
-                              "05", "",   "",   "",   "",   "",   "",   ""};
+    const PlaceTexts expected{"04", "01", "02", "02", "03", "10", "06", "00",
+                              "00", "00", "00", "00", "00", "00", "00", "00"};
     EXPECT_EQ(texts, expected);
 }
 
@@ -172,7 +173,8 @@ TEST(ApplyStandings, NoFastestRacerIsShownAsZeroes) {
     PlaceTexts texts{};
     apply_standings(Standings{}, 0, texts);
     EXPECT_EQ(texts[0], "00");
-    EXPECT_EQ(texts[1], "");
+    EXPECT_EQ(texts[1], "00");
+    EXPECT_EQ(texts[racer_slots], "00");
 }
 
 const char* state_name(RaceState state) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as an operator gets it: built with cpack, unpacked into a scratch root that is
-# then mounted read-only (as /usr is for an operator; root could write anywhere else), checked for
-# its desktop files, and its program run under Xvfb through a short race to the confirmation with a
-# scratch HOME: the protocol must land in that HOME's documents. A copy of the same program run
-# from a writable folder must still write beside itself.
+# The Debian package as an operator gets it: built with cpack, unpacked into a scratch root, checked
+# for its desktop files, and its program run under Xvfb through a short race to the confirmation
+# with a scratch HOME: the protocol must land in that HOME's documents and nothing beside the
+# program, whether the install's folder may be written (root may write anywhere, so the first run
+# is by whoever runs this, root on CI, with the tree writable) or not (the second run, by an
+# unprivileged user behind the permission bits). A copy of the same program run from a writable
+# folder must still write beside itself.
 # Usage: install_e2e.sh BUILD_FOLDER (configured and built; holds CPackConfig.cmake)
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -15,13 +17,9 @@ speed=20
 e2e_work=$(mktemp -d)
 echo "work folder: $e2e_work"
 root=$e2e_work/root
-read_only=""
 cleanup() {
   E2E_KEEP=1 e2e_cleanup
-  case $read_only in
-    mount) umount "$root" || true ;;
-    chmod) chmod -R u+w "$root" || true ;;
-  esac
+  [ -d "$root" ] && chmod -R u+w "$root"
   [ -z "${E2E_KEEP:-}" ] && rm -rf "$e2e_work"
   return 0
 }
@@ -59,40 +57,26 @@ exec_name=$(sed -n 's/^Exec=//p' "$desktop")
 appstreamcli validate-tree --strict --no-net "$root" >/dev/null || {
   appstreamcli validate-tree --strict --no-net "$root"; fail "the installed tree does not validate"; }
 
-# Read-only like an installed system. Root writes through permission bits, so for root the tree is
-# bound onto itself and the binding remounted read-only. Where root may not mount (a container),
-# or with E2E_INSTALL_NO_MOUNT=1, the programs run as the unprivileged user nobody, whom the
-# permission bits hold back like an operator; so does anyone else who runs this.
-as_operator=()
-if [ "$(id -u)" -eq 0 ] && [ -z "${E2E_INSTALL_NO_MOUNT:-}" ] && mount --bind "$root" "$root" 2>/dev/null; then
-  read_only=mount
-  mount -o remount,ro,bind "$root" || fail "cannot remount the scratch root read-only"
-else
-  chmod -R a-w "$root"
-  read_only=chmod
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "the scratch root is kept read-only by its permission bits; the programs run as nobody"
-    as_operator=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chmod 755 "$e2e_work"
-  fi
-fi
-if "${as_operator[@]}" touch "$root/usr/bin/probe" 2>/dev/null; then fail "the scratch root is still writable"; fi
-
 start_xvfb_own
-home=$e2e_work/home
-mkdir -p "$home"
-[ ${#as_operator[@]} -eq 0 ] || chown 65534:65534 "$home"
-documents="$home/Documents/Протоколы гонок"
+# A scratch HOME for the user given as a setpriv command line (none: whoever runs this).
+make_home() {
+  local home=$1; shift
+  mkdir -p "$home"
+  [ $# -eq 0 ] || chown 65534:65534 "$home"
+}
+documents_of() { echo "$1/Documents/Протоколы гонок"; }
 
-# A short race with the program at $1 and the scratch HOME; prints the protocol it wrote into
-# folder $2 once it has been confirmed, and exits through "Выход".
+# A short race with the program at $1, HOME $2, the user's setpriv words after them; prints the
+# protocol it wrote into folder $3 once it has been confirmed, and exits through "Выход".
 run_race() {
-  local exe=$1 folder=$2 prog board dialog start files
-  "${as_operator[@]}" env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME="$home" env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x$speed" "$exe" \
+  local exe=$1 home=$2 folder=$3 prog board start files
+  shift 3
+  "$@" env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME="$home" env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=+0 x$speed" "$exe" \
     >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
   prog=$!
   e2e_pids+=($prog)
-  board=$(wait_window "Табло") || fail "$exe: scoreboard did not appear"
+  board=$(wait_window "Табло") ||
+    fail "$exe: scoreboard did not appear (running: $(kill -0 "$prog" 2>/dev/null && echo yes || echo no); $(tail -n 5 "$e2e_work/stderr" | tr '\n' ' '))"
   sleep 0.5
   arm_hydro_race "$board" 7 2                   # five boats, shortest lap 2 s
   click_at "$board" 490 264                    # "СТАРТ!"
@@ -116,29 +100,56 @@ run_race() {
   echo "${files[0]}"
 }
 
-protocol=$(run_race "$root/usr/bin/ecoboard" "$documents")
-case "$(basename "$protocol")" in
-  "Eco-hydro Race1 Final "[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]" "[0-9][0-9]-[0-9][0-9].txt) ;;
-  *) fail "unexpected protocol name: $(basename "$protocol")" ;;
-esac
-results=$("$here/../e2e/check_protocol.sh" "$protocol" 5 300000) || fail "protocol check"
-read -r _ laps _ secs <<<"$(head -n 1 <<<"$results")"
-[ "$laps" -ge 4 ] && [ "$secs" -gt 0 ] || fail "racer 1: $laps laps, $secs ms after the finish"
-echo "installed program: $protocol"
-[ -f "${protocol%.txt}.journal" ] || fail "no race journal beside the protocol in the documents"
+# The installed program's race: its protocol, journal, results page and table in the documents,
+# and the install's tree exactly as unpacked.
+race_installed() {
+  local who=$1 home=$2 protocol results laps secs tree suffix
+  shift 2
+  tree=$(find "$root" | sort)
+  protocol=$(run_race "$root/usr/bin/ecoboard" "$home" "$(documents_of "$home")" "$@")
+  case "$(basename "$protocol")" in
+    "Eco-hydro Race1 Final "[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]" "[0-9][0-9]-[0-9][0-9].txt) ;;
+    *) fail "$who: unexpected protocol name: $(basename "$protocol")" ;;
+  esac
+  results=$("$here/../e2e/check_protocol.sh" "$protocol" 5 300000) || fail "$who: protocol check"
+  read -r _ laps _ secs <<<"$(head -n 1 <<<"$results")"
+  [ "$laps" -ge 4 ] && [ "$secs" -gt 0 ] || fail "$who: racer 1: $laps laps, $secs ms after the finish"
+  [ -f "${protocol%.txt}.journal" ] || fail "$who: no race journal beside the protocol in the documents"
+  for suffix in html csv xlsx; do
+    [ -s "${protocol%.txt}.$suffix" ] || fail "$who: no results .$suffix beside the protocol"
+  done
+  [ "$(find "$root" | sort)" = "$tree" ] ||
+    fail "$who: the installed program wrote into its install: $(diff <(echo "$tree") <(find "$root" | sort) | tail -n +2)"
+  echo "installed program run by $who: $protocol"
+}
+
+# First by whoever runs this, the install's folder writable (for root on CI the case that matters).
+home=$e2e_work/home
+make_home "$home"
+race_installed "$(id -un)" "$home"
+
+# Then by an operator whom the permission bits keep out of the install: nobody when root runs
+# this, otherwise the same user with the tree made read-only.
+chmod -R a-w "$root"
+operator=()
+if [ "$(id -u)" -eq 0 ]; then
+  operator=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$e2e_work"
+fi
+if "${operator[@]}" touch "$root/usr/bin/probe" 2>/dev/null; then fail "the scratch root is still writable"; fi
+operator_home=$e2e_work/operator-home
+make_home "$operator_home" "${operator[@]}"
+race_installed "an operator" "$operator_home" "${operator[@]}"
+documents=$(documents_of "$operator_home")
 in_documents=$(find "$documents" -type f | sort)
 
 copy=$e2e_work/copy
 mkdir -p "$copy"
 cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
-[ ${#as_operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
-beside=$(run_race "$copy/ecoboard" "$copy")
+[ ${#operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
+beside=$(run_race "$copy/ecoboard" "$operator_home" "$copy" "${operator[@]}")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
-# The installed run's results page and table stand beside its protocol, and the copy adds nothing
-# to the documents.
-for suffix in html csv; do
-  [ -s "${protocol%.txt}.$suffix" ] || fail "no results .$suffix beside the installed program's protocol"
-done
+# The copy adds nothing to the documents.
 [ "$(find "$documents" -type f | sort)" = "$in_documents" ] || fail "the copy wrote into the documents too"
 echo "copy in a writable folder: $beside"
 echo "install e2e: passed"

@@ -101,9 +101,10 @@ TEST_F(RaceFiles, PageAndTableGoBesideTheProtocolUnderItsName) {
     EXPECT_EQ(read_all(path(".txt")), golden::file_bytes());
     EXPECT_EQ(read_all(path(".html")), page());
     EXPECT_EQ(read_all(path(".csv")), table());
+    EXPECT_TRUE(read_all(path(".xlsx")).startsWith("PK")) << "a workbook is a zip archive";
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
     EXPECT_TRUE(questions_.isEmpty());
-    EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 3) << "no save file left behind";
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 4) << "no save file left behind";
 }
 
 TEST_F(RaceFiles, ResultsComeFromTheSnapshotTheProtocolWasWrittenFrom) {
@@ -254,7 +255,7 @@ TEST_F(RaceFiles, ProtocolFillingTheDiskWritesNoResults) {
 }
 
 TEST_F(RaceFiles, FullDiskKeepsTheEarlierPageAndTellsWhichFile) {
-    // Room for the protocol, the table and the earlier page, not for the new page.
+    // Room for the protocol, the table, the workbook and the earlier page, not for the new page.
     const SmallDisk disk((folder_ + "/small").toStdString(), 16);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.why();
     use_folder(folder_ + "/small");
@@ -268,7 +269,7 @@ TEST_F(RaceFiles, FullDiskKeepsTheEarlierPageAndTellsWhichFile) {
     EXPECT_EQ(read_all(path(".csv")), table());
     EXPECT_EQ(read_all(path(".html")), earlier) << "a failed save leaves the earlier file";
     EXPECT_EQ(messages_, QStringList{"Не удалось записать файл результатов " + shown(".html")});
-    EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 3) << "no save file left behind";
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), 4) << "no save file left behind";
 }
 #endif
 

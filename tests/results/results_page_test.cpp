@@ -109,6 +109,8 @@ class ResultsPage : public testing::TestWithParam<RaceCase> {
         ASSERT_TRUE(root_) << error.toStdString();
     }
 
+    void expect_charts(const Node& laps_figure, const Node& race_figure);
+
     engine::RaceData race_;
     protocol::ProtocolInput input_;
     QByteArray page_;
@@ -140,11 +142,24 @@ TEST_P(ResultsPage, IsWellFormedAndSelfContained) {
 }
 
 TEST_P(ResultsPage, HoldsBothChartsWithOneSeriesPerRacerWithLaps) {
-    const Node* laps_chart = chart_titled(*root_, "Время кругов");
-    const Node* race_chart = chart_titled(*root_, "Ход гонки");
+    EXPECT_EQ(root_->all("svg").size(), 4u) << "each chart wide and narrow";
+    for (const char* layout : {"wide", "narrow"}) {
+        SCOPED_TRACE(layout);
+        const Node* figures = root_.get();
+        std::vector<const Node*> of_layout;
+        for (const Node* f : figures->all("figure")) {
+            if (f->attribute("class") == QString::fromUtf8(layout)) of_layout.push_back(f);
+        }
+        ASSERT_EQ(of_layout.size(), 2u);
+        expect_charts(*of_layout[0], *of_layout[1]);
+    }
+}
+
+void ResultsPage::expect_charts(const Node& laps_figure, const Node& race_figure) {
+    const Node* laps_chart = chart_titled(laps_figure, "Время кругов");
+    const Node* race_chart = chart_titled(race_figure, "Ход гонки");
     ASSERT_TRUE(laps_chart);
     ASSERT_TRUE(race_chart);
-    EXPECT_EQ(root_->all("svg").size(), 2u);
     EXPECT_TRUE(has_text(*laps_chart, "Время круга, с"));
     EXPECT_TRUE(has_text(*laps_chart, "Круг"));
     EXPECT_TRUE(has_text(*race_chart, "Время гонки, мин"));
@@ -184,8 +199,12 @@ TEST_P(ResultsPage, StandingsAndLapTablesHoldTheProtocolsNumbers) {
         last_place = p.place;
         EXPECT_EQ(row[2].toInt(), p.laps);
         const auto finish = reading::protocol_hundredths(p.finish);
-        EXPECT_EQ(reading::result_hundredths(row[5]),
-                  finish ? *finish : input_.racers[k].finish_ms / 10);
+        if (input_.racers[k].finish_ms == 0) {
+            EXPECT_EQ(row[5], "без финиша");
+        } else {
+            EXPECT_EQ(reading::result_hundredths(row[5]),
+                      finish ? *finish : input_.racers[k].finish_ms / 10);
+        }
         if (p.laps == 0) {
             EXPECT_EQ(row[3], "—");
             EXPECT_EQ(row[6], "—");
@@ -208,7 +227,10 @@ TEST_P(ResultsPage, StandingsAndLapTablesHoldTheProtocolsNumbers) {
     for (const auto& [k, p] : said) {
         SCOPED_TRACE("racer " + std::to_string(k));
         const Node& section = *sections[k - 1];
-        EXPECT_TRUE(section.all("h3").at(0)->text.startsWith(QStringLiteral("Гонщик %1:").arg(k)));
+        const QString heading = section.all("h3").at(0)->text;
+        EXPECT_TRUE(heading.startsWith(QStringLiteral("Гонщик %1:").arg(k)));
+        EXPECT_EQ(heading.endsWith(", без финиша"), input_.racers[k].finish_ms == 0)
+            << heading.toStdString();
         std::vector<QString> shown;
         for (const Node* td : section.all("td")) {
             if (!td->text.isEmpty()) shown.push_back(td->text);
@@ -248,7 +270,7 @@ TEST(ResultsPageExample, ShowsTheExamplesNumbers) {
     ASSERT_TRUE(standings);
     EXPECT_EQ(body_rows(*standings), (std::vector<std::vector<QString>>{
                                          {"1", "1", "12", "29,87", "2", "12,34", "6:02,20"},
-                                         {"2", "2", "3", "34,80", "3", "0,00", "2:50,17"}}));
+                                         {"2", "2", "3", "34,80", "3", "без финиша", "2:50,17"}}));
     const auto sections = root->all("section");
     ASSERT_EQ(sections.size(), 2u);
     std::vector<QString> racer2;
@@ -335,6 +357,106 @@ TEST(ResultsCharts, NoLapsAtAllGivesEmptyChartsWithAxes) {
         EXPECT_FALSE(legend_names(*svg, 2));
         EXPECT_FALSE(svg->all("text").empty()) << "axes and labels stay";
     }
+}
+
+// The page's narrowest phone shows a chart 344 px wide (360 less the page's margins); the wide
+// drawing stands from 768 px on (752 px of chart).
+struct LetterCase {
+    const char* name;
+    results::ChartLayout layout;
+    double shown_width;
+};
+
+class ChartLetters : public testing::TestWithParam<LetterCase> {};
+
+TEST_P(ChartLetters, ComeOutAtTwelvePixelsOrMore) {
+    for (const QByteArray& chart : {results::lap_time_chart(golden::input(), GetParam().layout),
+                                    results::race_chart(golden::input(), GetParam().layout)}) {
+        QString error;
+        const auto root = xml::parse(chart, &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        const Node& svg = *root->children.at(0);
+        const QStringList box = svg.attribute("viewBox").split(' ');
+        ASSERT_EQ(box.size(), 4);
+        const double scale = GetParam().shown_width / box[2].toDouble();
+        const auto texts = svg.all("text");
+        ASSERT_FALSE(texts.empty());
+        for (const Node* t : texts) {
+            EXPECT_GE(t->inherited("font-size").toDouble() * scale, 12.0) << t->text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChartLetters,
+    testing::Values(LetterCase{"narrow_on_a_phone", results::ChartLayout::narrow, 344},
+                    LetterCase{"wide_at_its_narrowest", results::ChartLayout::wide, 752}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Racers given as their laps in seconds.
+protocol::ProtocolInput race_of(const std::vector<std::vector<double>>& racers) {
+    protocol::ProtocolInput in = golden::input();
+    in.racer_count = static_cast<int32_t>(racers.size());
+    for (std::size_t i = 0; i < racers.size(); ++i) {
+        protocol::ProtocolRacer& r = in.racers[i + 1];
+        r = {};
+        r.laps = static_cast<int32_t>(racers[i].size());
+        for (std::size_t lap = 0; lap < racers[i].size(); ++lap) {
+            r.lap_ms[lap + 1] = static_cast<int32_t>(racers[i][lap] * 1000);
+        }
+        r.place = static_cast<int32_t>(i + 1);
+    }
+    return in;
+}
+
+std::vector<double> laps_of(int count, double seconds) {
+    return std::vector<double>(static_cast<std::size_t>(count), seconds);
+}
+
+struct CapCase {
+    const char* name;
+    std::vector<std::vector<double>> racers;
+    double cap;
+};
+
+class LapChartCap : public testing::TestWithParam<CapCase> {};
+
+TEST_P(LapChartCap, StandsAtThreeMedianLapsOnlyWhenALapIsLonger) {
+    EXPECT_DOUBLE_EQ(results::lap_chart_cap(race_of(GetParam().racers)), GetParam().cap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, LapChartCap,
+    testing::Values(CapCase{"no_laps", {{}, {}}, 0},
+                    CapCase{"every_lap_fits", {{30, 31, 80}, {29, 30}}, 0},
+                    CapCase{"a_boat_that_stopped", {{30, 30, 300}, {29, 31}, {30}}, 90},
+                    CapCase{"just_at_the_cap_fits", {{30, 30, 90}, {30}}, 0},
+                    // Racer 1's many short laps count as one racer's median, not as most laps.
+                    CapCase{"many_short_laps_weigh_one", {laps_of(100, 3), {30}, {30, 95}}, 90},
+                    CapCase{"even_count_of_racers", {{20}, {40}, {20, 20, 100}, {40}}, 90}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LapChart, MarksTheLapsBeyondItsScaleAndKeepsTheOthersReadable) {
+    const auto in = race_of({{30, 30, 300}, {29, 31}, {30, 30}});
+    for (auto layout : {results::ChartLayout::wide, results::ChartLayout::narrow}) {
+        QString error;
+        const auto root = xml::parse(results::lap_time_chart(in, layout), &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        EXPECT_TRUE(has_text(*root, "300,00")) << "the stopped lap's own time";
+        // The scale ends at the cap: no tick above 90 s.
+        for (const Node* t : root->all("text")) {
+            bool number = false;
+            const double v = QString(t->text).replace(',', '.').toDouble(&number);
+            if (number && t->text != "300,00") {
+                EXPECT_LE(v, 90.0) << t->text.toStdString();
+            }
+        }
+        EXPECT_EQ(longest_line(*root, results::series_style(1).colour), 3) << "every lap drawn";
+    }
+    const QString page = QString::fromUtf8(results::results_page(in));
+    EXPECT_TRUE(page.contains("Круги дольше 90,0 с")) << "the caption says so";
+    EXPECT_FALSE(QString::fromUtf8(results::results_page(race_of({{30, 31}, {29}})))
+                     .contains("Круги дольше"));
 }
 
 }  // namespace

@@ -525,7 +525,7 @@ void RaceDriver::on_show_places(const engine::PlaceTexts& texts) {
         if (!held[p]) fail("places skip " + to_string(p));
     }
     for (int32_t k = racers + 1; k <= engine::racer_slots; ++k) {
-        if (!texts[k].empty()) fail("a place shown for racer " + to_string(k));
+        if (texts[k] != "00") fail("a place shown for racer " + to_string(k));
     }
 }
 

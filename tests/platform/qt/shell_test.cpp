@@ -4,8 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -161,6 +164,81 @@ INSTANTIATE_TEST_SUITE_P(
                    [](QMessageBox& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Return); },
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Responder, TellsOfAFailedOpenOnlyWhenItsViewerFails) {
+    for (const bool fails : {false, true}) {
+        platform::MessageResponder responder;
+        responder.viewer_fails = [&](const QString&) { return fails; };
+        ResponderScope scope(&responder);
+        int failures = 0;
+        platform::open_with_viewer(QStringLiteral("/tmp/race.txt"), [&] { ++failures; });
+        EXPECT_EQ(failures, fails ? 1 : 0) << fails;
+    }
+}
+
+#ifndef _WIN32
+// The real opener, found on a PATH of the test's own: none there, or a stand-in that notes its
+// argument and exits with the given status.
+struct OpenerCase {
+    const char* name;
+    const char* exit_status;  // null: no opener on the PATH
+    bool fails;
+};
+
+class RealOpener : public ::testing::TestWithParam<OpenerCase> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bin.isValid());
+        saved_path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("PATH", saved_path); }
+
+    void make_opener(const char* status) {
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(noted(), QString::fromUtf8(status))
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QString noted() const { return bin.filePath("opened"); }
+
+    QTemporaryDir bin;
+    QByteArray saved_path;
+};
+
+TEST_P(RealOpener, ReportsAFailureOnlyWhenTheOpenerCannotOpen) {
+    if (GetParam().exit_status != nullptr) make_opener(GetParam().exit_status);
+    const QString path = QStringLiteral("/tmp/Eco-hydro Race1 Final 01-06-2024 10-00.html");
+    bool failed = false;
+    platform::open_with_viewer(path, [&] { failed = true; });
+
+    // Waits for what the case expects: the failure, or the opener having been given the path
+    // (and then a little longer, for a failure that should not come).
+    const auto opened_it = [&] {
+        QFile opened(noted());
+        return opened.open(QIODevice::ReadOnly) && opened.readAll() == path.toUtf8();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!(GetParam().fails ? failed : opened_it()) && waited.elapsed() < 10'000) {
+        QTest::qWait(10);
+    }
+    if (!GetParam().fails) QTest::qWait(200);
+    EXPECT_EQ(failed, GetParam().fails);
+    if (GetParam().exit_status != nullptr) {
+        EXPECT_TRUE(opened_it()) << "given another path";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RealOpener,
+                         ::testing::Values(OpenerCase{"no_opener", nullptr, true},
+                                           OpenerCase{"opened", "0", false},
+                                           OpenerCase{"no_program_for_it", "3", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgramWithoutSeparator) {
     const auto exe = std::filesystem::canonical("/proc/self/exe");
