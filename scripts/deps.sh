@@ -17,13 +17,13 @@ test_packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils faketime imagemagick unzip
+  xvfb xauth xdotool x11-utils faketime imagemagick
+  unzip  # the workbooks' sheets read back
   pulseaudio pulseaudio-utils  # a sound server on a null sink for the sound's tests
   desktop-file-utils appstream
   # the Qt-free core built for Windows, its tests run under Wine
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
   chromium nodejs  # the live view's browser test
-  unzip  # the workbook's sheet read back
 )
 
 packages=("${program_packages[@]}")
