@@ -93,7 +93,7 @@ TEST_F(LiveViewTest, MenuSwitchIsRememberedAndShowsTheAddress) {
 
 TEST_F(LiveViewTest, TakenPortLeavesTheViewOffAndTheRaceGoing) {
     web::ServerConfig other;
-    other.address = "0.0.0.0";
+    other.address = "127.0.0.1";
     web::StartResult holder = web::LiveServer::start(other);
     ASSERT_TRUE(holder.server);
     make_view(holder.server->port());
@@ -125,12 +125,12 @@ TEST_F(LiveViewTest, ChangedAddressSwitchesTheViewOffAndSaysSo) {
     view->check_address();
     EXPECT_TRUE(view->is_on());
     EXPECT_TRUE(messages.empty());
-    address = QStringLiteral("10.1.2.3");
+    address = QStringLiteral("127.0.0.2");
     view->check_address();
     EXPECT_FALSE(view->is_on());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("адрес компьютера в сети изменился")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("10.1.2.3")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.2")));
 }
 
 TEST_F(LiveViewTest, StateFollowsTheBoard) {
