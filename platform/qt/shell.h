@@ -7,7 +7,11 @@ class QWidget;
 
 namespace platform {
 
-// Modal message box with an OK button, titled with the application's name.
+// Every message box and question is titled with the program's Russian name, as its menu entry
+// names it; the box's icon tells a question apart.
+QString message_box_title();
+
+// Modal message box with an OK button.
 void show_message(const QString& text);
 // Modal question with the buttons Yes and No; true unless the answer is No.
 bool ask_yes_no(const QString& text);
