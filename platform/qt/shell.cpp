@@ -15,8 +15,12 @@ MessageResponder* responder = nullptr;
 
 }  // namespace
 
-QString message_box_title() {
-    return QStringLiteral("Табло подсчёта кругов");
+QString message_title() {
+    return QStringLiteral("Сообщение");
+}
+
+QString question_title() {
+    return QStringLiteral("Вопрос");
 }
 
 void set_message_responder(MessageResponder* r) {
@@ -28,7 +32,7 @@ void show_message(const QString& text) {
         if (responder->on_message) responder->on_message(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, message_box_title(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, message_title(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     // Texts may quote a file's contents or names: never markup.
     box.setTextFormat(Qt::PlainText);
@@ -39,7 +43,7 @@ bool ask_yes_no(const QString& text) {
     if (responder != nullptr) {
         return responder->on_question ? responder->on_question(text) : true;
     }
-    QMessageBox box(QMessageBox::Question, message_box_title(), text,
+    QMessageBox box(QMessageBox::Question, question_title(), text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     // Named here too, so the answers are Russian even where Qt's translations are not installed;

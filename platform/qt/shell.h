@@ -7,9 +7,10 @@ class QWidget;
 
 namespace platform {
 
-// Every message box and question is titled with the program's Russian name, as its menu entry
-// names it; the box's icon tells a question apart.
-QString message_box_title();
+// Every box is titled by its kind, in Russian: "Сообщение" for a message, "Вопрос" for a question.
+// (Not the program's name: the scoreboard's own title begins with it.)
+QString message_title();
+QString question_title();
 
 // Modal message box with an OK button.
 void show_message(const QString& text);

@@ -76,7 +76,7 @@ void on_box(std::function<void(QMessageBox&)> act, bool& seen) {
     });
 }
 
-TEST(MessageBox, ShowsTheTextWithOkAndTheProgramsRussianName) {
+TEST(MessageBox, ShowsTheTextWithOkTitledInRussian) {
     bool seen = false;
     QString text;
     QString title;
@@ -92,11 +92,12 @@ TEST(MessageBox, ShowsTheTextWithOkAndTheProgramsRussianName) {
     platform::show_message(QStringLiteral("Could not write the race protocol file x . Some"));
     ASSERT_TRUE(seen);
     EXPECT_EQ(text, QStringLiteral("Could not write the race protocol file x . Some"));
-    EXPECT_EQ(title, QStringLiteral("Табло подсчёта кругов"));
+    EXPECT_EQ(title, QStringLiteral("Сообщение"));
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
-// Neither kind of box is titled with the executable's name, the test's display name or nothing.
+// Neither kind of box is titled with the executable's name, the test's display name or nothing,
+// nor with what the scoreboard's title begins with (a window found by that would be the box).
 TEST(MessageBox, EveryKindIsTitledInRussian) {
     for (const bool question : {false, true}) {
         bool seen = false;
@@ -113,10 +114,12 @@ TEST(MessageBox, EveryKindIsTitledInRussian) {
             platform::show_message(QStringLiteral("Звук недоступен."));
         }
         ASSERT_TRUE(seen);
-        EXPECT_EQ(title, platform::message_box_title()) << (question ? "question" : "message");
+        EXPECT_EQ(title, question ? QStringLiteral("Вопрос") : QStringLiteral("Сообщение"));
+        EXPECT_EQ(title, question ? platform::question_title() : platform::message_title());
         EXPECT_FALSE(title.trimmed().isEmpty());
         EXPECT_FALSE(title.contains(QStringLiteral("ecoboard"), Qt::CaseInsensitive));
         EXPECT_NE(title, QGuiApplication::applicationDisplayName());
+        EXPECT_FALSE(title.contains(QStringLiteral("Табло")));
         // Cyrillic letters, not a Latin name.
         EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](QChar c) {
             return c.script() == QChar::Script_Cyrillic;
