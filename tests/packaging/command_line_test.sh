@@ -35,6 +35,14 @@ rc=$?
 [ "$(cat "$work/out")" = "ecoboard $version" ] || fail "--version printed '$(cat "$work/out")'"
 [ -s "$work/err" ] && fail "--version wrote to standard error"
 
+# A refused line: exit 2 and why, in Russian, since Qt's texts are installed before it is read.
+env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$program" --fullscreen >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "--fullscreen exited $rc"
+grep -q '^ecoboard: Неизвестный параметр «fullscreen»' "$work/err" ||
+  fail "--fullscreen was refused otherwise: $(cat "$work/err")"
+
 # The page: gzip as Debian keeps it (no file name, no time), read by man without a warning.
 gzip -t "$page" || fail "the manual page is no whole gzip file"
 [ "$(od -An -tu1 -j3 -N1 "$page" | tr -d ' ')" = 0 ] || fail "the gzip header keeps a name"
