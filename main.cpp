@@ -9,9 +9,21 @@
 #include "board/app_options.h"
 #include "board/fonts.h"
 #include "board/window_memory.h"
+#include "platform/qt/translations.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before the window system is reached, so they work without a display.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (const board::AppOptions asked = board::parse_app_options(raw);
+        asked.help || asked.version) {
+        const QString text = asked.help ? board::app_help_text() : board::app_version_text();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
+    // Before any window: Qt's own dialogs and buttons speak Russian too.
+    platform::install_qt_translations(app);
     // Only the Exit button ends the program, never a closed window.
     QApplication::setQuitOnLastWindowClosed(false);
     // Lets the desktop find the menu entry, and with it the icon, of the running program.

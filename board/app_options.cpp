@@ -2,24 +2,70 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <algorithm>
 
 namespace board {
+namespace {
+
+// The options as the parser reads them and --help lists them.
+const QCommandLineOption entries(QStringLiteral("entries"),
+                                 QStringLiteral("Импортировать участников дня из файла CSV."),
+                                 QStringLiteral("ФАЙЛ"));
+const QCommandLineOption web_port(
+    QStringLiteral("web-port"),
+    QStringLiteral("Включить просмотр в сети на порту N (0 — любой свободный порт)."),
+    QStringLiteral("N"));
+const QCommandLineOption sound(QStringLiteral("sound"),
+                               QStringLiteral("Звук на этот запуск: tones, voice или tones,voice."),
+                               QStringLiteral("СПИСОК"));
+const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("Показать эту справку и выйти."));
+const QCommandLineOption version(QStringLiteral("version"),
+                                 QStringLiteral("Показать версию программы и выйти."));
+
+const QList<QCommandLineOption>& all_options() {
+    static const QList<QCommandLineOption> all{entries, web_port, sound, help, version};
+    return all;
+}
+
+}  // namespace
+
+QString app_help_text() {
+    QString out = QStringLiteral(
+        "Использование: ecoboard [ПАРАМЕТРЫ]\n"
+        "Табло подсчёта кругов в гонках радиоуправляемых моделей судов.\n\nПараметры:\n");
+    QStringList names;
+    for (const QCommandLineOption& o : all_options()) {
+        QStringList spelled;
+        for (const QString& n : o.names())
+            spelled << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString name = spelled.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty()) name += QLatin1Char(' ') + o.valueName();
+        names << name;
+    }
+    qsizetype width = 0;
+    for (const QString& n : names) width = std::max(width, n.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        out += QStringLiteral("  ") + names[i].leftJustified(width + 2) +
+               all_options()[i].description() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString app_version_text() {
+    return QStringLiteral("ecoboard " ECOBOARD_VERSION "\n");
+}
 
 AppOptions parse_app_options(const QStringList& arguments) {
     AppOptions options;
     QCommandLineParser parser;
-    const QCommandLineOption entries(QStringLiteral("entries"),
-                                     QStringLiteral("Импортировать участников из файла CSV."),
-                                     QStringLiteral("FILE"));
-    const QCommandLineOption web_port(QStringLiteral("web-port"),
-                                      QStringLiteral("Включить просмотр в сети на порту N."),
-                                      QStringLiteral("N"));
-    const QCommandLineOption sound(
-        QStringLiteral("sound"),
-        QStringLiteral("Звук на этот запуск: tones, voice или tones,voice."),
-        QStringLiteral("LIST"));
-    parser.addOptions({entries, web_port, sound});
-    if (!parser.parse(arguments)) {
+    parser.addOptions(all_options());
+    const bool parsed = parser.parse(arguments);
+    // Read even from a line refused otherwise: the parser still marks what it knew.
+    options.help = parser.isSet(help);
+    options.version = !options.help && parser.isSet(version);
+    if (options.help || options.version) return options;
+    if (!parsed) {
         options.error = parser.errorText();
         return options;
     }

@@ -89,8 +89,8 @@ std::optional<QString> short_lap_question(const engine::CorrectionPreview& p, in
             if (after.lap_ms[n] >= min_lap_ms) continue;
             if (had_lap(p.before[k], after.pass_ms[n], after.lap_ms[n])) continue;
             return QStringLiteral("Круг %1 %2 станет %3 — короче минимального (%4). Выполнить?")
-                .arg(n)
-                .arg(racer_of(k), seconds_text(after.lap_ms[n]), seconds_text(min_lap_ms));
+                .arg(QString::number(n), racer_of(k), seconds_text(after.lap_ms[n]),
+                     seconds_text(min_lap_ms));
         }
     }
     return std::nullopt;

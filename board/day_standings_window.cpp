@@ -26,6 +26,7 @@ namespace {
 
 constexpr int journal_role = Qt::UserRole;
 constexpr int boat_role = Qt::UserRole + 1;
+constexpr int subject_role = Qt::UserRole + 2;
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -58,9 +59,9 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
     setWindowTitle(QStringLiteral("Итоги дня"));
     ask_reason = [this] {
         bool ok = false;
-        const QString reason =
-            QInputDialog::getText(this, QStringLiteral("Штраф: минус круг"),
-                                  QStringLiteral("Причина:"), QLineEdit::Normal, {}, &ok);
+        const QString reason = QInputDialog::getText(this, QStringLiteral("Штраф: минус круг"),
+                                                     penalty_subject + QStringLiteral("\nПричина:"),
+                                                     QLineEdit::Normal, {}, &ok);
         return ok ? (reason.isEmpty() ? QStringLiteral(" ") : reason) : QString();
     };
 
@@ -159,6 +160,7 @@ void DayStandingsWindow::penalize(const QTableWidgetItem* cell) {
     const std::string journal = journal_of(cell);
     const int32_t boat = boat_of(cell);
     if (journal.empty()) return;
+    penalty_subject = cell->data(subject_role).toString();
     const QString reason = ask_reason();
     if (reason.isEmpty()) return;
     report(day_.add_penalty(journal, boat, reason.trimmed().isEmpty() ? QString() : reason));
@@ -244,6 +246,10 @@ void DayStandingsWindow::fill_ranking(QTableWidget* table, const event::Ranking&
                 if (h.raced) {
                     c->setData(journal_role, text(h.journal_name));
                     c->setData(boat_role, h.boat);
+                    c->setData(subject_role, QStringLiteral("%1 — %2, заезд %3")
+                                                 .arg(text(s.name).replace('\n', ' '),
+                                                      text(event::group_text_of(s.group_token)),
+                                                      QString::number(k)));
                 }
                 if (h.counted) {
                     QFont bold = c->font();

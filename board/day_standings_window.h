@@ -27,6 +27,8 @@ class DayStandingsWindow : public QWidget {
 
     // Asks the operator for a penalty's reason; empty when they gave up. Tests answer it.
     std::function<QString()> ask_reason;
+    // The competitor and the heat the reason is asked for, as the question names them.
+    QString penalty_subject;
 
     // The heat cell's race and boat, empty when the cell is no heat's.
     static std::string journal_of(const QTableWidgetItem* item);

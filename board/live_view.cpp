@@ -98,7 +98,7 @@ bool LiveView::switch_on() {
     // The port the system chose stays this run's, so pages reconnect after the view comes back.
     if (port_) port_ = server_->port();
     address_ = address;
-    url_ = QStringLiteral("http://%1:%2/").arg(address).arg(server_->port());
+    url_ = QStringLiteral("http://%1:%2/").arg(address, QString::number(server_->port()));
     if (!window_) window_ = std::make_unique<LiveViewWindow>();
     window_->show_address(url_);
     set_on(true);

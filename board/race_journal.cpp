@@ -114,8 +114,7 @@ QString restore_question(const journal::FoundJournal& found, const journal::Resu
         text += QStringLiteral(
                     "\nНезавершённых гонок в папке: %1. Это %2-я из них, начиная с "
                     "самой поздней.")
-                    .arg(count)
-                    .arg(place);
+                    .arg(QString::number(count), QString::number(place));
     }
     // Where the journal ends, in the race's own time: what came after it is lost.
     const int32_t end_ms = platform::ms_since(image.start_ms, image.anchor_ms);

@@ -6,10 +6,8 @@ namespace board {
 
 QString race_time_text(int32_t after_start_ms) {
     const int32_t cs = after_start_ms / 10;
-    return QStringLiteral("%1:%2,%3")
-        .arg(cs / 6000, 2, 10, QLatin1Char('0'))
-        .arg(cs / 100 % 60, 2, 10, QLatin1Char('0'))
-        .arg(cs % 100, 2, 10, QLatin1Char('0'));
+    const auto two = [](int32_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return QStringLiteral("%1:%2,%3").arg(two(cs / 6000), two(cs / 100 % 60), two(cs % 100));
 }
 
 QString seconds_text(int32_t ms) {

@@ -16,10 +16,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/ecoboard")
 # The libraries it links come from dpkg-shlibdeps; what it loads or draws with at run time does
 # not show in the executable: the X11 platform plugin, the board's fonts and the voice's data
-# (the synthesiser's Russian dictionary, read when the voice is switched on).
+# (the synthesiser's Russian dictionary, read when the voice is switched on), and Qt's Russian
+# texts for its own dialogs and buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core, espeak-ng-data")
+    "qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core, espeak-ng-data, qt6-translations-l10n")
 # "Протокол" opens the file through xdg-open; the tones and the voice play through the
 # desktop's sound server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pulseaudio | pipewire-pulse")

@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out, QString::number(size));
         const QString file = folder + "/" + QFileInfo(svg).completeBaseName() + ".png";
         if (!QDir().mkpath(folder) || !image.save(file, "PNG")) {
             err << "cannot write " << file << "\n";

@@ -140,7 +140,8 @@ void add_interruptions(QString& out, const protocol::ProtocolInput& in) {
             // at[0] is the start, at[n] the end of lap n.
             for (std::size_t n = 1; n < at.size(); ++n) {
                 if (at[n - 1] <= gap.from_ms && at[n] >= gap.to_ms) {
-                    spanning << QStringLiteral("гонщик %1 — круг %2").arg(k).arg(n);
+                    spanning << QStringLiteral("гонщик %1 — круг %2")
+                                    .arg(QString::number(k), QString::number(n));
                 }
             }
         }
@@ -170,10 +171,8 @@ void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k,
     const protocol::ProtocolRacer& r = in.racers[k];
     const int32_t laps = counted_laps(r);
     out += QStringLiteral("<section class=\"racer\">\n<h3>Гонщик %1: место %2, кругов %3%4</h3>\n")
-               .arg(html(racer_label(k, names)))
-               .arg(r.place)
-               .arg(r.laps)
-               .arg(crossed_after_finish(r) ? QString() : QStringLiteral(", без финиша"));
+               .arg(html(racer_label(k, names)), QString::number(r.place), QString::number(r.laps),
+                    crossed_after_finish(r) ? QString() : QStringLiteral(", без финиша"));
     if (laps == 0) {
         out += "<p>Кругов нет.</p>\n</section>\n";
         return;
@@ -182,7 +181,8 @@ void add_racer(QString& out, const protocol::ProtocolInput& in, int32_t k,
     for (int32_t c = 1; c <= laps_per_row; ++c) out += QStringLiteral("<th>%1</th>").arg(c);
     out += "</tr></thead>\n<tbody>\n";
     for (int32_t first = 1; first <= laps; first += laps_per_row) {
-        out += QStringLiteral("<tr><th>%1–%2</th>").arg(first).arg(first + laps_per_row - 1);
+        out += QStringLiteral("<tr><th>%1–%2</th>")
+                   .arg(QString::number(first), QString::number(first + laps_per_row - 1));
         for (int32_t lap = first; lap < first + laps_per_row; ++lap) {
             if (lap > laps) {
                 out += "<td></td>";

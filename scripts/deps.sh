@@ -9,6 +9,7 @@ program_packages=(
   libsqlite3-dev libxlsxwriter-dev  # the race day: its store and its spreadsheet
   qt6-multimedia-dev libespeak-ng-dev espeak-ng-data  # the tones and the voice
   fonts-liberation fonts-dejavu-core
+  qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
   xdg-utils
   dpkg-dev file  # the Debian package: cpack with dpkg-shlibdeps
   libboost-dev nlohmann-json3-dev libqrencode-dev  # the live view's server, JSON and QR code
@@ -19,6 +20,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
   unzip  # the workbooks' sheets read back
+  man-db  # the manual page read back
   pulseaudio pulseaudio-utils  # a sound server on a null sink for the sound's tests
   desktop-file-utils appstream
   # the Qt-free core built for Windows, its tests run under Wine

@@ -13,11 +13,15 @@ namespace {
 // Set and read on the UI thread only.
 MessageResponder* responder = nullptr;
 
-QString box_title() {
-    return QGuiApplication::applicationDisplayName();
+}  // namespace
+
+QString message_title() {
+    return QStringLiteral("Сообщение");
 }
 
-}  // namespace
+QString question_title() {
+    return QStringLiteral("Вопрос");
+}
 
 void set_message_responder(MessageResponder* r) {
     responder = r;
@@ -28,7 +32,7 @@ void show_message(const QString& text) {
         if (responder->on_message) responder->on_message(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, box_title(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, message_title(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     // Texts may quote a file's contents or names: never markup.
     box.setTextFormat(Qt::PlainText);
@@ -39,11 +43,11 @@ bool ask_yes_no(const QString& text) {
     if (responder != nullptr) {
         return responder->on_question ? responder->on_question(text) : true;
     }
-    QMessageBox box(QMessageBox::Question, box_title(), text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, question_title(), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
-    // The program loads no translations, so the standard buttons are named here as on a Russian
-    // desktop; Enter and Escape answer as before.
+    // Named here too, so the answers are Russian even where Qt's translations are not installed;
+    // Enter and Escape answer as before.
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(QMessageBox::Yes);

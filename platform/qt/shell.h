@@ -7,7 +7,12 @@ class QWidget;
 
 namespace platform {
 
-// Modal message box with an OK button, titled with the application's name.
+// Every box is titled by its kind, in Russian: "Сообщение" for a message, "Вопрос" for a question.
+// (Not the program's name: the scoreboard's own title begins with it.)
+QString message_title();
+QString question_title();
+
+// Modal message box with an OK button.
 void show_message(const QString& text);
 // Modal question with the buttons Yes and No; true unless the answer is No.
 bool ask_yes_no(const QString& text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -69,5 +70,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppOptionsRefused,
                          [](const testing::TestParamInfo<Refused>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(AppOptions, HelpAndVersionAreAnsweredWhateverElseTheLineHolds) {
+    for (const std::vector<const char*>& line : {std::vector<const char*>{"--help"},
+                                                 {"-h"},
+                                                 {"--web-port", "http", "--help"},
+                                                 {"--fullscreen", "-h"},
+                                                 {"--help", "--version"},
+                                                 {"race.csv", "--help"}}) {
+        const board::AppOptions o = board::parse_app_options(args(line));
+        EXPECT_TRUE(o.help) << line.back();
+        EXPECT_FALSE(o.version) << line.back();
+        EXPECT_TRUE(o.ok()) << o.error.toStdString();
+    }
+    for (const std::vector<const char*>& line :
+         {std::vector<const char*>{"--version"}, {"--sound", "beep", "--version"}}) {
+        const board::AppOptions o = board::parse_app_options(args(line));
+        EXPECT_TRUE(o.version);
+        EXPECT_FALSE(o.help);
+        EXPECT_TRUE(o.ok()) << o.error.toStdString();
+    }
+    EXPECT_FALSE(board::parse_app_options(args({"--entries", "--help"})).help)
+        << "a file named so is no question";
+    EXPECT_FALSE(board::parse_app_options(args({})).help);
+    EXPECT_FALSE(board::parse_app_options(args({})).version);
+}
+
+// One line for each option the parser knows, in Russian.
+TEST(AppOptions, HelpListsEveryOptionInALineOfItsOwn) {
+    const QStringList lines = board::app_help_text().split(QLatin1Char('\n'));
+    ASSERT_TRUE(board::app_help_text().endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Использование: ecoboard")));
+    for (const char* option :
+         {"--entries ФАЙЛ", "--web-port N", "--sound СПИСОК", "-h, --help", "--version"}) {
+        const QString name = QString::fromUtf8(option);
+        QStringList found;
+        for (const QString& line : lines) {
+            if (line.trimmed().startsWith(name + QLatin1Char(' '))) found << line;
+        }
+        ASSERT_EQ(found.size(), 1) << option;
+        const QString description = found[0].trimmed().mid(name.size()).trimmed();
+        EXPECT_TRUE(description.endsWith(QLatin1Char('.'))) << option;
+        EXPECT_TRUE(std::any_of(description.begin(), description.end(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        })) << option;
+    }
+    // Every option given in the help is one the parser takes.
+    EXPECT_TRUE(board::parse_app_options(
+                    args({"--entries", "a.csv", "--web-port", "8080", "--sound", "tones"}))
+                    .ok());
+}
+
+TEST(AppOptions, VersionIsTheProjects) {
+    EXPECT_EQ(board::app_version_text(), QStringLiteral("ecoboard " PROJECT_VERSION "\n"));
+}
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "board/board_menu.h"
 #include "board/day_entries_window.h"
@@ -107,6 +109,19 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     ASSERT_NE(table, nullptr);
     // Анна's heat: place, name, club, group, number, then the heat's laps.
     ASSERT_EQ(table->item(0, 1)->text(), QStringLiteral("Анна"));
+    // The question names the competitor and the heat.
+    QString title, label;
+    QTimer::singleShot(0, window, [&] {
+        if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            label = box->labelText();
+            box->reject();
+        }
+    });
+    window->penalize(table->item(0, 5));
+    EXPECT_EQ(title, QStringLiteral("Штраф: минус круг"));
+    EXPECT_EQ(label, QStringLiteral("Анна — Финал, заезд 1\nПричина:"));
+    EXPECT_TRUE(day->book().penalties.empty()) << "the question given up";
     window->ask_reason = [] { return QStringLiteral("<буй> \"2\""); };
     window->penalize(table->item(0, 5));
     window->penalize(table->item(0, 5));

@@ -53,7 +53,7 @@ click_at "$board" 454 236                      # "Подтвердить"
 box_id() {
   local not=${1:-} id
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^ecoboard$' 2>/dev/null | tail -n 1 || true)
+    id=$(xdotool search --onlyvisible --name "$message_box" 2>/dev/null | tail -n 1 || true)
     [ -n "$id" ] && [ "$id" != "$not" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
@@ -80,7 +80,7 @@ grep -qx "Количество участников: 5" <<<"$text" || fail "the 
 [ "$(grep -c '^Номер гонщика: ' <<<"$text")" -eq 5 ] || fail "the protocol lacks racer sections"
 [ "$(tail -c 2 "${protocols[0]}" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || fail "the protocol is cut"
 sleep 0.5
-xdotool search --onlyvisible --name '^ecoboard$' >/dev/null 2>&1 &&
+xdotool search --onlyvisible --name "$message_box" >/dev/null 2>&1 &&
   fail "a box is still open after the second attempt"
 echo "retry after freeing space: the whole protocol"
 

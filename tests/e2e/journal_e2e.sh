@@ -34,11 +34,11 @@ kill_program() {
 # Answers the question that offers the race with Enter.
 restore_with_enter() {
   local box
-  box=$(wait_window "^ecoboard$") || fail "no question offered the unfinished race"
+  box=$(wait_window "$message_box") || fail "no question offered the unfinished race"
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   sleep 0.3
   xdotool key Return
-  wait_window_gone "^ecoboard$" || fail "the question did not close on Enter"
+  wait_window_gone "$message_box" || fail "the question did not close on Enter"
   sleep 0.5
 }
 # Presses the keys $2.. every half second (10 s of race time), $1 times.
@@ -127,7 +127,7 @@ exit_program
 
 # --- Race 2: killed while stopped -------------------------------------------------------------
 start_program
-if wait_window "^ecoboard$" 2 >/dev/null; then fail "a confirmed race was offered"; fi
+if wait_window "$message_box" 2 >/dev/null; then fail "a confirmed race was offered"; fi
 arm_hydro_race "$board" 7 2 1                 # the same in heat 2
 click_at "$board" 490 264                      # "СТАРТ!"
 taps 4 F1 F2

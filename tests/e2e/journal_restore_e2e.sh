@@ -34,16 +34,16 @@ kill_program() {
 # Answers the question box that is open, or opens within $1 seconds, with Enter.
 answer_with_enter() {
   local box
-  box=$(wait_window "^ecoboard$" "${1:-20}") || fail "no question was asked"
+  box=$(wait_window "$message_box" "${1:-20}") || fail "no question was asked"
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   sleep 0.3
   xdotool key Return
   # Another question may follow at once under the same title: this one must go.
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^ecoboard$" 2>/dev/null | grep -qx "$box" || break
+    xdotool search --onlyvisible --name "$message_box" 2>/dev/null | grep -qx "$box" || break
     sleep 0.1
   done
-  xdotool search --onlyvisible --name "^ecoboard$" 2>/dev/null | grep -qx "$box" &&
+  xdotool search --onlyvisible --name "$message_box" 2>/dev/null | grep -qx "$box" &&
     fail "the question did not close on Enter"
   sleep 0.3
 }
@@ -77,7 +77,7 @@ echo "an earlier file of the race's name" >"$protocol"
 wait_record "$journal" '^finish ' 30 || fail "the race did not finish by time"
 sleep 1                                        # the button takes clicks a moment after it changed
 click_at "$board" 454 236                      # "Подтвердить": asks before the overwrite
-wait_window "^ecoboard$" >/dev/null || fail "no overwrite question"
+wait_window "$message_box" >/dev/null || fail "no overwrite question"
 wait_record "$journal" '^confirm ' 5 || fail "the confirmation was not journalled"
 kill_program
 grep -q '^protocol ' "$journal" && fail "a protocol record before the protocol was written"
@@ -106,7 +106,7 @@ wait_record "$journal2" '^lap [0-9]* [0-9]* [0-9]* 1 2 ' 5 || fail "the second l
 kill_program
 
 start_program
-box=$(wait_window "^ecoboard$") || fail "no question offered the unfinished race"
+box=$(wait_window "$message_box") || fail "no question offered the unfinished race"
 for _ in 1 2 3; do xdotool key F1; sleep 0.5; done   # 10 s of race time apart
 answer_with_enter 1
 for _ in $(seq 50); do [ "$(laps_of "$journal2" 1)" -ge 5 ] && break; sleep 0.1; done

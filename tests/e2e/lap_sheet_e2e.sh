@@ -103,11 +103,11 @@ typed=$(printf '%02d:%02d,%02d' $((lost / 60000)) $((lost / 1000 % 60)) $((lost 
 echo "boat 2's lost crossing at $typed"
 
 start_program
-box=$(wait_window "^ecoboard$") || fail "no question offered the unfinished race"
+box=$(wait_window "$message_box") || fail "no question offered the unfinished race"
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 sleep 0.3
 xdotool key Return
-wait_window_gone "^ecoboard$" || fail "the question did not close on Enter"
+wait_window_gone "$message_box" || fail "the question did not close on Enter"
 sleep 1.2                                      # the race clock passes the lost crossing's time
 
 racer_menu 2

@@ -15,6 +15,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # beside another X server on a number known to be free), otherwise on one the server picks itself.
 start_xvfb() { start_xvfb_own "$@"; }
 
+# The titles of the program's message boxes and questions, as a name pattern for wait_window.
+message_box='^(Сообщение|Вопрос)$'
+
 # Prints the id of the visible window whose name matches $1, waiting up to $2 seconds (default 20).
 wait_window() {
   local name=$1 limit=${2:-20} id

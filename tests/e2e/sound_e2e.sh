@@ -103,16 +103,16 @@ heard=$("$probe" "$e2e_work/off.raw" 22050 20)
 [ -z "$heard" ] || fail "sound switched off, yet heard: $heard"
 
 # Counts the visible message boxes (titled with the program's name).
-message_boxes() { xdotool search --onlyvisible --name '^ecoboard$' 2>/dev/null | wc -l || true; }
+message_boxes() { xdotool search --onlyvisible --name "$message_box" 2>/dev/null | wc -l || true; }
 
 # No voice: one message, and the tones still sound.
 mkdir -p "$e2e_work/no-voice-data"
 begin_part
 ESPEAK_DATA_PATH="$e2e_work/no-voice-data" start_program --sound tones,voice
-wait_window '^ecoboard$' 10 >/dev/null || fail "no message about the missing voice"
+wait_window "$message_box" 10 >/dev/null || fail "no message about the missing voice"
 [ "$(message_boxes)" -eq 1 ] || fail "more than one message"
 xdotool key Return
-wait_window_gone '^ecoboard$' || fail "the message did not close"
+wait_window_gone "$message_box" || fail "the message did not close"
 xdotool key F1; sleep 0.5
 end_part "$e2e_work/novoice.raw"
 stop_recording
@@ -127,9 +127,9 @@ speed=60
 fast_clock "$speed"
 launcher=("${fast_clock_cmd[@]}")
 PULSE_SERVER="unix:$e2e_work/no-such-server" start_program --sound tones,voice
-wait_window '^ecoboard$' 10 >/dev/null || fail "no message about the missing sound device"
+wait_window "$message_box" 10 >/dev/null || fail "no message about the missing sound device"
 xdotool key Return
-wait_window_gone '^ecoboard$' || fail "the message did not close"
+wait_window_gone "$message_box" || fail "the message did not close"
 arm_hydro_race "$board" 7 1
 click_at "$board" 490 264
 start=$(now_ms)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "../results/xml_tree.h"
+#include "../support/nasty_names.h"
 #include "event/csv_text.h"
 #include "event/sheet_columns.h"
 #include "event/sheet_csv.h"
@@ -115,6 +116,43 @@ TEST(SheetPage, WellFormedWithTheTextsAsText) {
     });
     EXPECT_EQ(counted, 3 * 2 * 2);
     EXPECT_NE(page.find("минус круг — &lt;b&gt;буй&lt;/b&gt;"), std::string::npos);
+}
+
+// Names, clubs and reasons that look like format markers come out as they are, beside their
+// boat's own numbers.
+TEST(SheetTexts, LikeFormatMarkersAreKeptAsTheyAre) {
+    for (const char* nasty : test_support::nasty_names) {
+        const std::string text = nasty;
+        DayBook book;
+        book.entries = {{"Eco-expert", "Group1", 1, text, text + " клуб", ""},
+                        {"Eco-expert", "Group1", 2, text + " 2", "", ""}};
+        book.penalties = {{1, "Group1Race1.journal", 2, text + " буй"}};
+        const DaySheet sheet =
+            day_sheet(may17, {race("Group1", "Race1", 1, {{10, 1234}, {11, 0}})}, {}, book);
+        const std::string csv = ranking_csv(sheet.classes.at(0).qualifying);
+        const CsvRead table = read_csv(std::string_view(csv).substr(utf8_bom.size()), ',');
+        ASSERT_TRUE(table.fault.empty()) << table.fault;
+        ASSERT_EQ(table.rows.size(), 3u) << nasty;
+        const std::vector<std::string>& first = table.rows[1].fields;
+        const std::vector<std::string>& second = table.rows[2].fields;
+        ASSERT_GE(first.size(), 6u);
+        ASSERT_GE(second.size(), 6u);
+        // Boat 2: 11 laps, one taken off by the penalty; the names stay beside their boats.
+        EXPECT_EQ(csv_untext(first[1]), text + " 2");
+        EXPECT_EQ(first[5], "11");
+        EXPECT_EQ(csv_untext(second[1]), text);
+        EXPECT_EQ(csv_untext(second[2]), text + " клуб");
+        EXPECT_EQ(second[5], "10");
+        const std::string page = class_page(sheet, sheet.classes.at(0));
+        QString error;
+        const std::unique_ptr<xml::Node> root = xml::parse(QByteArray::fromStdString(page), &error);
+        ASSERT_TRUE(root) << error.toStdString();
+        const std::vector<const xml::Node*> rows = root->all("table").at(0)->all("tr");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1]->all("td").at(1)->text.toStdString(), text + " 2");
+        EXPECT_EQ(rows[2]->all("td").at(1)->text.toStdString(), text);
+        EXPECT_NE(page.find("минус круг — " + text + " буй"), std::string::npos) << page;
+    }
 }
 
 std::string unzipped(const std::filesystem::path& file, const char* member) {

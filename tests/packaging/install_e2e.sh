@@ -33,7 +33,7 @@ deb=${debs[0]}
 [ -f "$deb" ] || fail "cpack made no .deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins fonts-liberation libqt6multimedia6 \
-  libespeak-ng1 espeak-ng-data; do
+  libespeak-ng1 espeak-ng-data qt6-translations-l10n; do
   grep -qw "$p" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 grep -q "pulseaudio | pipewire-pulse" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
@@ -41,7 +41,7 @@ grep -q "pulseaudio | pipewire-pulse" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
 
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/ecoboard usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/$app_id.svg; do
+  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man1/ecoboard.1.gz; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -49,6 +49,9 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$png" ] || fail "the package lacks the ${size} px icon"
   [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "the ${size} px icon has another size"
 done
+gzip -t "$root/usr/share/man/man1/ecoboard.1.gz" || fail "the manual page is no whole gzip file"
+lexgrog "$root/usr/share/man/man1/ecoboard.1.gz" | grep -q 'ecoboard - табло' ||
+  fail "the installed manual page has no name line"
 desktop=$root/usr/share/applications/$app_id.desktop
 exec_name=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$exec_name" = ecoboard ] || fail "the menu entry starts '$exec_name', not the installed program"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/nasty_names.h"
 #include "golden_race.h"
 
 namespace {
@@ -95,6 +96,21 @@ TEST(ProtocolLines, ALineBreakInATextStartsNoLine) {
     }
     EXPECT_TRUE(std::none_of(out.begin(), out.end(),
                              [](const std::string& line) { return line == "Группа: подделка"; }));
+}
+
+TEST(ProtocolLines, ATextLikeAFormatMarkerIsWrittenAsItIs) {
+    for (const char* nasty : test_support::nasty_names) {
+        ProtocolInput in = golden::input();
+        in.class_text = nasty;
+        in.heat_text = nasty;
+        in.group_text = nasty;
+        const std::vector<std::string> out = protocol::protocol_lines(in);
+        for (const char* label : {"Гонка в классе: ", "Тип гонки: ", "Заезд: ", "Группа: "}) {
+            EXPECT_NE(std::find(out.begin(), out.end(), label + std::string(nasty)), out.end())
+                << label << nasty;
+        }
+        EXPECT_NE(std::find(out.begin(), out.end(), "Количество кругов: 12"), out.end()) << nasty;
+    }
 }
 
 // --- Text forms ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../protocol/golden_race.h"
+#include "../support/nasty_names.h"
 #include "protocol/protocol_text.h"
 #include "protocol_reading.h"
 #include "results/race_figures.h"
@@ -61,6 +62,31 @@ TEST(ResultsCsv, NamedRacersGetAColumnOfTheirName) {
     // Without names the table is as it always was.
     EXPECT_EQ(results::results_csv(golden::input(), results::RacerNames{}), golden_csv);
 }
+
+class CsvNastyName : public testing::TestWithParam<const char*> {};
+
+// A name or race text that looks like a format marker reaches its field as it is, beside the
+// racer's own numbers.
+TEST_P(CsvNastyName, KeptVerbatimBesideTheRightNumbers) {
+    const std::string nasty = GetParam();
+    results::RacerNames names;
+    names[1] = nasty;
+    names[2] = nasty + " 2";
+    protocol::ProtocolInput in = golden::input();
+    in.class_text = nasty;
+    const std::string csv = results::results_csv(in, names);
+    const std::string race = "\"" + nasty + ", Заезд 1, Группа 2, 05-07-2007 14-30\"";
+    EXPECT_NE(csv.find("\r\n" + race + ",1," + nasty + ",1,1,31.25,31.25\r\n"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n" + race + ",2," + nasty + " 2,2,3,34.80,170.17\r\n"),
+              std::string::npos)
+        << csv;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CsvNastyName, testing::ValuesIn(test_support::nasty_names),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return "name" + std::to_string(info.index);
+                         });
 
 struct FieldCase {
     const char* name;

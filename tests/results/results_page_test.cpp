@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../protocol/golden_race.h"
+#include "../support/nasty_names.h"
 #include "protocol/protocol_text.h"
 #include "protocol_reading.h"
 #include "results/results_charts.h"
@@ -300,6 +301,44 @@ TEST(ResultsPageExample, NamesTheRacersTheEntriesKnow) {
     ASSERT_EQ(headings.size(), 2u);
     EXPECT_TRUE(headings[1]->text.startsWith(QString::fromUtf8("Гонщик 2 — <Пётр>")));
 }
+
+class ResultsPageNastyName : public testing::TestWithParam<const char*> {};
+
+// A name or race text holding "%1" and the like stays as it is, and the numbers beside it stay
+// the racer's own.
+TEST_P(ResultsPageNastyName, ShowsItVerbatimBesideTheRightNumbers) {
+    const std::string nasty = GetParam();
+    const QString name = QString::fromUtf8(nasty);
+    results::RacerNames names;
+    names[1] = nasty;
+    names[2] = nasty + " 2";
+    protocol::ProtocolInput in = golden::input();
+    in.class_text = nasty;
+    in.heat_text = nasty;
+    in.group_text = nasty;
+    QString error;
+    const auto root = xml::parse(results::results_page(in, names), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    const auto headings = root->all("h3");
+    ASSERT_EQ(headings.size(), 2u);
+    EXPECT_EQ(headings[0]->text, QStringLiteral("Гонщик 1 — ") + name + ": место 1, кругов 12");
+    EXPECT_EQ(headings[1]->text,
+              QStringLiteral("Гонщик 2 — ") + name + " 2: место 2, кругов 3, без финиша");
+    const Node* standings = table_of_class(*root, "standings");
+    ASSERT_TRUE(standings);
+    const auto rows = body_rows(*standings);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], QStringLiteral("1 — ") + name);
+    EXPECT_EQ(rows[1][1], QStringLiteral("2 — ") + name + " 2");
+    std::vector<QString> values;
+    for (const Node* dd : root->all("dd")) values.push_back(dd->text);
+    EXPECT_EQ(values, (std::vector<QString>{"05-07-2007 14-30", name, name, name, "2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ResultsPageNastyName, testing::ValuesIn(test_support::nasty_names),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return "name" + std::to_string(info.index);
+                         });
 
 TEST(ResultsPageExample, AnInterruptedRaceSaysWhenAndWhichLapsSpanIt) {
     protocol::ProtocolInput in = golden::input();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../protocol/golden_race.h"
+#include "../support/nasty_names.h"
 #include "results/results_csv.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST(ResultsXlsx, HoldsTheTablesRowsWithItsNumbersAsNumbers) {
         EXPECT_EQ(book.cells.at(ref), cell) << ref.toStdString();
     }
     EXPECT_FALSE(book.cells.count("A17")) << "one row per lap, no more";
+}
+
+TEST(ResultsXlsx, ARaceTextLikeAFormatMarkerIsKeptVerbatim) {
+    for (const char* nasty : test_support::nasty_names) {
+        protocol::ProtocolInput in = golden::input();
+        in.class_text = nasty;
+        in.heat_text = nasty;
+        const Workbook book(results::results_xlsx(in));
+        ASSERT_TRUE(book.read) << nasty;
+        const QString race = QString::fromUtf8(nasty) + ", " + QString::fromUtf8(nasty) +
+                             QStringLiteral(", Группа 2, 05-07-2007 14-30");
+        EXPECT_EQ(book.cells.at("A2"), (Cell{true, race})) << nasty;
+        EXPECT_EQ(book.cells.at("F16"), number("170.17")) << nasty;
+    }
 }
 
 TEST(ResultsXlsx, ARacerWithoutLapsHasItsPlaceAndNoTimes) {

@@ -72,8 +72,8 @@ inline std::unique_ptr<Node> parse(const QByteArray& bytes, QString* error) {
     }
     if (reader.hasError()) {
         if (error) {
-            *error =
-                QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+            *error = QStringLiteral("line %1: %2")
+                         .arg(QString::number(reader.lineNumber()), reader.errorString());
         }
         return nullptr;
     }

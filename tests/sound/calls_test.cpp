@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/nasty_names.h"
 #include "engine/race_params.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -149,6 +150,16 @@ class PodiumCalls : public ::testing::TestWithParam<PodiumCase> {};
 
 TEST_P(PodiumCalls, FirstThreePlaces) {
     EXPECT_EQ(sound::podium_call(GetParam().placed), QString::fromUtf8(GetParam().call));
+}
+
+// A name that looks like a format marker is spoken as it is, after its racer and place.
+TEST(PodiumCallNames, LikeFormatMarkersAreSpokenAsTheyAre) {
+    for (const char* nasty : test_support::nasty_names) {
+        const QString name = QString::fromUtf8(nasty);
+        EXPECT_EQ(sound::podium_call({{2, 2, name + " 2"}, {1, 1, name}}),
+                  QStringLiteral("Первое место — первый, ") + name +
+                      QStringLiteral("; второе место — второй, ") + name + " 2");
+    }
 }
 
 const QString ivanov = QStringLiteral("Иванов");

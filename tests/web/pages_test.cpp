@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/nasty_names.h"
 #include "web/snapshot.h"
 
 namespace {
@@ -43,6 +44,21 @@ TEST(StateJson, HasTheDocumentedShape) {
         {"number":1,"name":"","laps":4,"last_lap":"30,01","best_lap":"29,50","place":2,"closed":true},
         {"number":2,"name":"<Петров>","laps":5,"last_lap":"28,00","best_lap":"27,90","place":1,
          "closed":false}]})"));
+}
+
+TEST(StateJson, KeepsANameLikeAFormatMarkerAsItIs) {
+    for (const char* nasty : test_support::nasty_names) {
+        web::RaceSnapshot snapshot;
+        snapshot.class_text = nasty;
+        snapshot.racers = {{1, nasty, 4, "30,01", "29,50", 2, false},
+                           {2, std::string(nasty) + " 2", 5, "28,00", "27,90", 1, false}};
+        const nlohmann::json document = nlohmann::json::parse(web::state_json(snapshot));
+        EXPECT_EQ(document["class"], nasty);
+        EXPECT_EQ(document["racers"][0]["name"], nasty);
+        EXPECT_EQ(document["racers"][0]["laps"], 4);
+        EXPECT_EQ(document["racers"][1]["name"], std::string(nasty) + " 2");
+        EXPECT_EQ(document["racers"][1]["place"], 1);
+    }
 }
 
 TEST(StateJson, KeepsABadNameReadable) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -75,7 +76,7 @@ void on_box(std::function<void(QMessageBox&)> act, bool& seen) {
     });
 }
 
-TEST(MessageBox, ShowsTheTextWithOkAndTheApplicationsName) {
+TEST(MessageBox, ShowsTheTextWithOkTitledInRussian) {
     bool seen = false;
     QString text;
     QString title;
@@ -91,8 +92,39 @@ TEST(MessageBox, ShowsTheTextWithOkAndTheApplicationsName) {
     platform::show_message(QStringLiteral("Could not write the race protocol file x . Some"));
     ASSERT_TRUE(seen);
     EXPECT_EQ(text, QStringLiteral("Could not write the race protocol file x . Some"));
-    EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(title, QStringLiteral("Сообщение"));
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// Neither kind of box is titled with the executable's name, the test's display name or nothing,
+// nor with what the scoreboard's title begins with (a window found by that would be the box).
+TEST(MessageBox, EveryKindIsTitledInRussian) {
+    for (const bool question : {false, true}) {
+        bool seen = false;
+        QString title;
+        on_box(
+            [&](QMessageBox& box) {
+                title = box.windowTitle();
+                box.button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+            },
+            seen);
+        if (question) {
+            platform::ask_yes_no(QStringLiteral("Восстановить её?"));
+        } else {
+            platform::show_message(QStringLiteral("Звук недоступен."));
+        }
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(title, question ? QStringLiteral("Вопрос") : QStringLiteral("Сообщение"));
+        EXPECT_EQ(title, question ? platform::question_title() : platform::message_title());
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        EXPECT_FALSE(title.contains(QStringLiteral("ecoboard"), Qt::CaseInsensitive));
+        EXPECT_NE(title, QGuiApplication::applicationDisplayName());
+        EXPECT_FALSE(title.contains(QStringLiteral("Табло")));
+        // Cyrillic letters, not a Latin name.
+        EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        })) << title.toStdString();
+    }
 }
 
 // A text that quotes a journal or a file name is shown as it is, never as markup: a crafted
