@@ -3,11 +3,12 @@
 # checked source changes; run as a script: cmake -DSOURCE_DIR=<repository> -P layer_includes.cmake
 
 # Folders that must build without Qt, and what they must not include.
-set(qt_free_dirs platform/core engine journal event web tests/platform/core tests/engine tests/journal tests/stress)
+set(qt_free_dirs platform/core engine journal event web stations tests/platform/core tests/engine tests/journal
+  tests/stations tests/stress)
 set(qt_free_forbidden "platform/qt/|Q[A-Za-z]")
 # The engine stands below every other room.
 set(engine_dirs engine)
-set(engine_forbidden "(journal|protocol|results|board|event|web|sound)/")
+set(engine_forbidden "(journal|protocol|results|board|event|web|sound|stations)/")
 
 function(layer_sources out source_dir)
   set(globs "")
