@@ -40,7 +40,14 @@ class RaceDayTest : public ScoreboardTest {
         file.write(bytes);
         return path;
     }
-    void install(const QString& entries = {}) { day = board::install_race_day(*form, entries); }
+    void install(const QString& entries = {}) {
+        day = board::install_race_day(*form, entries);
+        settle();
+    }
+    // The race day's thread has answered every job posted.
+    void settle() {
+        ASSERT_TRUE(pump_until([&] { return day->idle(); })) << "the race day's thread hangs";
+    }
 
     // A race of the fixture run to its confirmation, boat k crossing laps[k-1] times.
     void run_confirmed(const Parameters& p, std::vector<int> laps) {
@@ -110,6 +117,7 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     window->ask_reason = [] { return QStringLiteral("<буй> \"2\""); };
     window->penalize(table->item(0, 5));
     window->penalize(table->item(0, 5));
+    settle();
     const event::Ranking& final = final_of_hydro();
     ASSERT_EQ(final.rows.size(), 3u);
     EXPECT_EQ(final.rows[2].name, "Анна");  // 3 - 2 laps: behind the two of two laps
@@ -121,11 +129,15 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     for (const event::Penalty& p : std::vector<event::Penalty>(day->book().penalties)) {
         window->take_back_penalty(p.id);
     }
+    settle();
     EXPECT_EQ(final_of_hydro().rows[0].name, "Анна");
     EXPECT_EQ(final_of_hydro().rows[0].penalty_laps, 0);
     // Given up: no penalty.
     window->ask_reason = [] { return QString(); };
+    table = window->findChild<QTableWidget*>(QStringLiteral("Final_Eco-hydro"));
+    ASSERT_NE(table, nullptr);
     window->penalize(table->item(0, 5));
+    settle();
     EXPECT_TRUE(day->book().penalties.empty());
 }
 
@@ -137,19 +149,23 @@ TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {
     ASSERT_NE(window, nullptr);
     const std::string journal = day->sheet().races.at(0).journal_name;
     window->toggle_left_out(journal);
+    settle();
     EXPECT_TRUE(day->sheet().classes.empty());
     EXPECT_EQ(day->sheet().races.at(0).use, event::RaceUse::left_out);
     window->toggle_left_out(journal);
+    settle();
     EXPECT_EQ(final_of_hydro().rows.size(), 3u);
     // The class's page opened for printing, through the desktop's viewer.
     QString opened;
     responder.on_open = [&opened](const QString& path) { opened = path; };
     window->findChild<QPushButton*>(QStringLiteral("OpenSheetPage"))->click();
+    settle();
     EXPECT_EQ(opened, sheet_path(event::sheet_base_name("Eco-hydro", day->day()) + ".html"));
     EXPECT_TRUE(QFile::exists(opened));
     auto* best_of = window->findChild<QSpinBox*>(QStringLiteral("BestOf"));
     ASSERT_NE(best_of, nullptr);
     best_of->setValue(4);
+    settle();
     EXPECT_EQ(day->sheet().best_of, 4);
     EXPECT_EQ(day->book().best_of, 4);
 }
@@ -182,6 +198,7 @@ TEST_F(RaceDayTest, TornJournalLeavesItsRaceOutWithANoteInTheWindow) {
     ASSERT_TRUE(file.resize(file.size() - 3));
     file.close();
     day->open_standings();
+    settle();
     EXPECT_TRUE(day->sheet().classes.empty());
     auto* notes = form->findChild<QLabel*>(QStringLiteral("DayNotes"));
     ASSERT_NE(notes, nullptr);
@@ -207,12 +224,15 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     ASSERT_EQ(entries->rowCount(), 2);
     entries->item(1, 3)->setText(QStringLiteral("Борис Б."));
     EXPECT_EQ(window->save(), QString());
+    settle();
     EXPECT_EQ(day->book().entries.at(1).name, "Борис Б.");
     entries->item(1, 2)->setText(QStringLiteral("1"));
     EXPECT_TRUE(window->save().contains(QStringLiteral("Строка 2")));
+    settle();
     EXPECT_EQ(day->book().entries.at(1).number, 2);
     // The armed race's racers by name, for whatever calls them.
     arm();
+    settle();
     EXPECT_EQ(board::race_day_entry_name(*form, 1), QStringLiteral("Анна"));
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
 }
