@@ -83,6 +83,7 @@ void DayWorker::Runner::drain() {
             batch.pop_front();
             result->seq = q.seq;
             DayJob& job = q.job;
+            bool kept = true;
             if (job.change) {
                 DaySave save{q.seq, false, {}};
                 if (event::DayStore* s = store(job.folder, job.day, true); s != nullptr) {
@@ -91,10 +92,12 @@ void DayWorker::Runner::drain() {
                 } else {
                     save.said = store_note_.empty() ? "База итогов дня недоступна." : store_note_;
                 }
+                kept = save.ok;
                 result->saves.push_back(std::move(save));
             }
-            compute = compute || job.compute || job.write_sheet;
-            write = write || job.write_sheet;
+            // A refused save changed nothing: its sheet is the one already written.
+            compute = compute || job.compute || (kept && job.write_sheet);
+            write = write || (kept && job.write_sheet);
             result->entries_from_outside = result->entries_from_outside || job.entries_from_outside;
             for (const event::Day& d : job.write_days) write_days.push_back(d);
             for (const event::Day& d : job.books) books.push_back(d);

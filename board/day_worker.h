@@ -26,6 +26,7 @@ struct DayJob {
     // A save: applied in the order posted, never skipped; false with the store's last_error.
     std::function<bool(event::DayStore&)> change;
     bool compute = true;
+    // The sheet written (computed first); after a save, only when the save was kept.
     bool write_sheet = false;
     // Other days whose sheets are to be written too (a race confirmed on another day than shown).
     std::vector<event::Day> write_days;

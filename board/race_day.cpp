@@ -213,7 +213,8 @@ void RaceDay::after_confirmation() {
 QString RaceDay::edit(std::function<bool(event::DayStore&)> change, bool from_outside) {
     DayJob j = job();
     j.change = std::move(change);
-    // The sheet beside the protocols follows every change, not only the confirmations.
+    // The sheet beside the protocols follows every change kept, not only the confirmations.
+    j.compute = false;
     j.write_sheet = true;
     j.entries_from_outside = from_outside;
     const uint64_t seq = post(std::move(j));
