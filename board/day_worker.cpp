@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 #include "board/stale_sheets.h"
@@ -20,6 +21,8 @@ class DayWorker::Runner : public QObject {
         std::lock_guard lock(queue_lock_);
         queue_.push_back({seq, std::move(job)});
     }
+    // Set at exit: no result is shown any more.
+    std::atomic<bool> closing{false};
     // Set at exit once the bound is over: the standings are no longer computed.
     std::atomic<bool> hurry{false};
 
@@ -93,6 +96,9 @@ void DayWorker::Runner::drain() {
                     save.said = store_note_.empty() ? "База итогов дня недоступна." : store_note_;
                 }
                 kept = save.ok;
+                // Nobody is left to show it once the program is ending.
+                if (!save.ok && closing.load())
+                    std::fprintf(stderr, "ecoboard: %s\n", save.said.c_str());
                 result->saves.push_back(std::move(save));
             }
             // A refused save changed nothing: its sheet is the one already written.
@@ -173,6 +179,7 @@ uint64_t DayWorker::post(DayJob job) {
 void DayWorker::finish(int bound_ms) {
     if (finished_) return;
     finished_ = true;
+    runner_->closing.store(true);
     // Queued after every drain asked for, so the thread ends only once they have run.
     QMetaObject::invokeMethod(
         runner_, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
