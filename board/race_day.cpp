@@ -131,12 +131,16 @@ void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
     }
     for (const auto& [d, book] : result->books) books_[d] = book;
     reload_entries_ = reload_entries_ || result->entries_from_outside;
-    // A newer job's standings are on their way: the window keeps what it shows until they come.
-    if (result->computed && result->seq == posted_) {
-        sheet_ = result->sheet;
-        book_ = result->book;
-        race_days_ = result->race_days;
-        store_note_ = text(result->store_note);
+    // While newer jobs are on their way the window keeps what it shows: it never goes back to
+    // an older state. The newest standings computed are shown once no job is left to come, even
+    // when the last ones computed nothing (a refused save, the armed race's entries).
+    if (result->computed) held_ = result;
+    if (held_ != nullptr && (held_->seq == posted_ || idle())) {
+        sheet_ = held_->sheet;
+        book_ = held_->book;
+        race_days_ = held_->race_days;
+        store_note_ = text(held_->store_note);
+        held_.reset();
         emit changed();
         if (reload_entries_ && entries_ != nullptr) entries_->load();
         reload_entries_ = false;

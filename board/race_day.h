@@ -109,6 +109,8 @@ class RaceDay : public QObject {
     QString status_;
     QString last_said_;
     bool reload_entries_ = false;
+    // The newest standings computed, until they are the ones to show.
+    std::shared_ptr<const DayResult> held_;
     QString store_note_;
     event::Day day_;
     event::DayBook book_;
