@@ -273,6 +273,28 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
 }
 
+// An import is kept on the race day's thread after the entries window has filled itself: the
+// window shows the imported table once it is kept, so that "Сохранить" cannot put back the old.
+TEST_F(RaceDayTest, EntriesWindowShowsAnImportOnceKept) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->entries_table()->rowCount(), 2);
+    const QString three =
+        write_file("three.csv",
+                   "Класс;Группа;Номер;Участник\n"
+                   "Гидро;Финал;1;Анна\nГидро;Финал;2;Борис\nГидро;Финал;3;Вера\n");
+    EXPECT_EQ(day->import_entries(three), QString());
+    window->load();  // as the window's own import does at once
+    settle();
+    ASSERT_EQ(window->entries_table()->rowCount(), 3);
+    EXPECT_EQ(window->entries_table()->item(2, 3)->text(), QStringLiteral("Вера"));
+    EXPECT_EQ(window->save(), QString());
+    settle();
+    EXPECT_EQ(stored_book().entries.size(), 3u);
+}
+
 // A save waits on the race day's thread for a store another program has locked: the board keeps
 // counting keys and serving its events meanwhile, the windows say "сохраняется…", and the
 // store's refusal comes back and is said; once the lock is gone the same save is kept.
