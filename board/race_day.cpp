@@ -8,8 +8,6 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "board/Unit1.h"
 #include "board/board_menu.h"
@@ -18,7 +16,6 @@
 #include "board/day_worker.h"
 #include "event/atomic_file.h"
 #include "event/entries_csv.h"
-#include "event/sheet_files.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 #include "results/racer_names.h"
