@@ -1,6 +1,7 @@
 #include "board/day_standings_window.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,6 +89,12 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
     bar->addWidget(page);
     layout->addLayout(bar);
 
+    // What the race day's thread is doing for this window, and what the last save came to.
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("DaySaveStatus"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
     notes_ = new QLabel(this);
     notes_->setObjectName(QStringLiteral("DayNotes"));
     notes_->setWordWrap(true);
@@ -113,30 +120,29 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
         if (!filling_) report(day_.set_best_of(n));
     });
     connect(entries, &QPushButton::clicked, &day_, &RaceDay::open_entries);
-    connect(write, &QPushButton::clicked, this, [this] {
-        const QStringList failed = day_.write_sheet();
-        if (!failed.isEmpty()) {
-            platform::show_message(QStringLiteral("Итоги дня не записаны полностью:\n") +
-                                   failed.join('\n'));
-        }
-    });
-    // The page of the class shown, written first, for the browser to print.
+    // Files that could not be written are said by the race day itself.
+    connect(write, &QPushButton::clicked, this, [this] { day_.write_sheet(); });
+    // The page of the class shown, written first, opened for the browser to print once the
+    // thread has written it.
     connect(page, &QPushButton::clicked, this, [this] {
         const int shown = tabs_->currentIndex();
         const auto& classes = day_.sheet().classes;
         if (shown < 0 || shown >= static_cast<int>(classes.size())) return;
-        const QStringList failed = day_.write_sheet();
-        if (!failed.isEmpty()) {
-            platform::show_message(QStringLiteral("Итоги дня не записаны полностью:\n") +
-                                   failed.join('\n'));
-            return;
-        }
-        platform::open_with_viewer(
-            day_.folder() + '/' +
-            text(event::sheet_base_name(classes[static_cast<std::size_t>(shown)].class_token,
-                                        day_.day()) +
-                 ".html"));
+        open_page_ = {day_.write_sheet(),
+                      text(event::sheet_base_name(
+                               classes[static_cast<std::size_t>(shown)].class_token, day_.day()) +
+                           ".html")};
     });
+    connect(&day_, &RaceDay::sheet_written, this, [this](uint64_t seq, const QStringList& failed) {
+        if (open_page_.first == 0 || seq < open_page_.first) return;
+        const QString name = open_page_.second;
+        open_page_ = {};
+        // A class left out meanwhile has no page any more.
+        if (failed.isEmpty() && QFileInfo::exists(day_.folder() + '/' + name))
+            platform::open_with_viewer(day_.folder() + '/' + name);
+    });
+    connect(&day_, &RaceDay::status_changed, this, [this] { status_->setText(day_.status()); });
+    status_->setText(day_.status());
     connect(races_, &QTableWidget::customContextMenuRequested, this,
             &DayStandingsWindow::show_race_menu);
     connect(&day_, &RaceDay::changed, this, &DayStandingsWindow::refill);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "event/day_sheet.h"
 
@@ -49,10 +52,13 @@ class DayStandingsWindow : public QWidget {
     RaceDay& day_;
     QComboBox* days_ = nullptr;
     QSpinBox* best_of_ = nullptr;
+    QLabel* status_ = nullptr;
     QLabel* notes_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QTableWidget* races_ = nullptr;
     bool filling_ = false;
+    // The page to open once the sheet job of that number is written.
+    std::pair<uint64_t, QString> open_page_;
 };
 
 }  // namespace board

@@ -8,16 +8,14 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "board/Unit1.h"
 #include "board/board_menu.h"
 #include "board/day_entries_window.h"
 #include "board/day_standings_window.h"
+#include "board/day_worker.h"
 #include "event/atomic_file.h"
 #include "event/entries_csv.h"
-#include "event/sheet_files.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 #include "results/racer_names.h"
@@ -37,9 +35,11 @@ QString text(const std::string& utf8) {
 
 }  // namespace
 
-RaceDay::RaceDay(TForm1& board) : QObject(&board), board_(board) {
+RaceDay::RaceDay(TForm1& board)
+    : QObject(&board), board_(board), worker_(std::make_unique<DayWorker>()) {
     setObjectName(QStringLiteral("RaceDay"));
     day_ = event::day_of(platform::local_datetime());
+    connect(worker_.get(), &DayWorker::done, this, &RaceDay::take, Qt::QueuedConnection);
     board.race_events.subscribe([this](const RaceEvent& e) { follow(static_cast<int>(e.kind)); });
     confirm_wait_.setInterval(confirm_poll_ms);
     connect(&confirm_wait_, &QTimer::timeout, this, [this] {
@@ -49,62 +49,117 @@ RaceDay::RaceDay(TForm1& board) : QObject(&board), board_(board) {
         confirm_wait_.stop();
         after_confirmation();
     });
+    // Called on the UI thread as the race's files are written: the entries as last read, never
+    // a wait for the store.
     results::set_racer_names_source([this](const engine::RaceSettings& settings) {
         results::RacerNames names;
-        const event::Day day = event::day_of(settings.event_datetime);
-        event::DayBook other;
-        if (!(day == day_) && store(false) != nullptr) other = store(false)->load(day);
-        const event::DayBook& book = day == day_ ? book_ : other;
+        const event::DayBook* book = book_of(event::day_of(settings.event_datetime));
+        if (book == nullptr) return names;
         const int32_t count = std::clamp(settings.racer_count, 0, engine::racer_slots);
-        for (int32_t k = 1; k <= count; ++k) names[k] = event::entry_name(book, settings, k);
+        for (int32_t k = 1; k <= count; ++k) names[k] = event::entry_name(*book, settings, k);
         return names;
     });
-    reload_book();
     recompute();
 }
 
 RaceDay::~RaceDay() {
     results::set_racer_names_source({});
+    // Every save posted reaches the store before the program ends.
+    worker_->finish(exit_bound_ms);
 }
 
 QString RaceDay::folder() const {
     return QFileInfo(protocol::protocol_file_name(board_.race)).absolutePath();
 }
 
-event::DayStore* RaceDay::store(bool create) {
-    const QString now = folder();
-    if (store_ && store_folder_ == now) return store_.get();
-    if (!create) {
-        // Reading alone makes no store in a folder that has none: a day without entries leaves
-        // the folder as it was. A store lost beside its entries' file is rebuilt from it.
-        const std::filesystem::path at = event::utf8_path(utf8(now));
-        std::error_code error;
-        if (!std::filesystem::exists(at / event::utf8_path(event::store_file_name), error) &&
-            !std::filesystem::exists(event::entries_export_path(at, day_), error)) {
-            return nullptr;
-        }
-    }
-    store_.reset();
-    event::DayStore::Opened opened = event::DayStore::open(event::utf8_path(utf8(now)));
-    store_ = std::move(opened.store);
-    store_folder_ = now;
-    store_note_ = text(opened.note);
-    return store_.get();
+DayJob RaceDay::job() const {
+    DayJob job;
+    job.folder = event::utf8_path(utf8(folder()));
+    job.day = day_;
+    return job;
 }
 
-void RaceDay::reload_book() {
-    event::DayStore* s = store(false);
-    book_ = s != nullptr ? s->load(day_) : event::DayBook{};
+uint64_t RaceDay::post(DayJob job) {
+    const uint64_t seq = worker_->post(std::move(job));
+    if (seq == 0) return 0;
+    posted_ = seq;
+    return seq;
+}
+
+const event::DayBook* RaceDay::book_of(const event::Day& day) const {
+    const auto found = books_.find(day);
+    return found != books_.end() ? &found->second : nullptr;
+}
+
+void RaceDay::want_book(const event::Day& day) {
+    if (book_of(day) != nullptr) return;
+    DayJob j = job();
+    j.compute = false;
+    j.books = {day};
+    post(std::move(j));
+    set_status();
+}
+
+void RaceDay::set_status() {
+    QString now;
+    if (!pending_saves_.empty())
+        now = QStringLiteral("сохраняется…");
+    else if (!idle())
+        now = QStringLiteral("обновляется…");
+    else
+        now = last_said_;
+    if (now == status_) return;
+    status_ = now;
+    // The entries window says "Сохранено." as it posts; its title tells the save under way.
+    if (entries_ != nullptr) {
+        entries_->setWindowTitle(saving() ? QStringLiteral("Участники — сохраняется…")
+                                          : QStringLiteral("Участники"));
+    }
+    emit status_changed();
+}
+
+void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
+    answered_ = std::max(answered_, result->seq);
+    QStringList refused;
+    for (const DaySave& save : result->saves) {
+        pending_saves_.erase(save.seq);
+        if (!save.said.empty()) refused << text(save.said);
+        last_said_ = save.said.empty() ? QStringLiteral("Сохранено.") : text(save.said);
+    }
+    for (const auto& [d, book] : result->books) books_[d] = book;
+    reload_entries_ = reload_entries_ || result->entries_from_outside;
+    // While newer jobs are on their way the window keeps what it shows: it never goes back to
+    // an older state. The newest standings computed are shown once no job is left to come, even
+    // when the last ones computed nothing (a refused save, the armed race's entries).
+    if (result->computed) held_ = result;
+    if (held_ != nullptr && (held_->seq == posted_ || idle())) {
+        sheet_ = held_->sheet;
+        book_ = held_->book;
+        race_days_ = held_->race_days;
+        store_note_ = text(held_->store_note);
+        held_.reset();
+        emit changed();
+        if (reload_entries_ && entries_ != nullptr) entries_->load();
+        reload_entries_ = false;
+    }
+    set_status();
+    QStringList failed;
+    for (const std::string& f : result->failed) failed << text(f);
+    if (result->wrote) emit sheet_written(result->seq, failed);
+    // The windows may be closed or the race on: what did not reach the disk is said at once.
+    if (!failed.isEmpty()) {
+        refused << QStringLiteral("Итоги дня не записаны полностью:\n") + failed.join('\n');
+    }
+    if (!refused.isEmpty()) platform::show_message(refused.join('\n'));
 }
 
 void RaceDay::set_day(const event::Day& day) {
     day_ = day;
-    reload_book();
     recompute();
 }
 
 std::vector<event::Day> RaceDay::days() const {
-    std::vector<event::Day> out = event::race_days(races_.races);
+    std::vector<event::Day> out = race_days_;
     const event::Day today = event::day_of(platform::local_datetime());
     for (const event::Day& d : {today, day_}) {
         if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
@@ -114,21 +169,24 @@ std::vector<event::Day> RaceDay::days() const {
 }
 
 void RaceDay::recompute() {
-    races_ = event::read_folder_races(event::utf8_path(utf8(folder())));
-    sheet_ = event::day_sheet(day_, races_.races, races_.notes, book_);
-    emit changed();
+    post(job());
+    set_status();
 }
 
-QStringList RaceDay::write_sheet() {
-    QStringList failed;
-    for (const std::string& f : event::write_day_sheet(event::utf8_path(utf8(folder())), sheet_)) {
-        failed << text(f);
-    }
-    return failed;
+uint64_t RaceDay::write_sheet() {
+    DayJob j = job();
+    j.write_sheet = true;
+    const uint64_t seq = post(std::move(j));
+    set_status();
+    return seq;
 }
 
 void RaceDay::follow(int kind) {
     switch (static_cast<RaceEventKind>(kind)) {
+        case RaceEventKind::armed:
+            // Named on the panels, in the calls and the race's files: read before the start.
+            want_book(event::day_of(board_.race.settings.event_datetime));
+            break;
         case RaceEventKind::confirmed:
             confirm_seq_ = board_.race.event_seq.load();
             confirm_polls_ = 0;
@@ -137,9 +195,7 @@ void RaceDay::follow(int kind) {
         case RaceEventKind::corrected:
         case RaceEventKind::restored:
             // Only the windows show what these change; without one open nothing is read.
-            if (standings_ != nullptr && standings_->isVisible()) {
-                QTimer::singleShot(0, this, &RaceDay::recompute);
-            }
+            if (standings_ != nullptr && standings_->isVisible()) recompute();
             break;
         default:
             break;
@@ -147,70 +203,57 @@ void RaceDay::follow(int kind) {
 }
 
 void RaceDay::after_confirmation() {
-    const event::Day confirmed = event::day_of(board_.race.settings.event_datetime);
-    recompute();
-    QStringList failed;
-    if (confirmed == day_) {
-        failed = write_sheet();
-    } else {
-        event::DayStore* s = store(false);
-        const event::DayBook book = s != nullptr ? s->load(confirmed) : event::DayBook{};
-        const event::DaySheet sheet = event::day_sheet(confirmed, races_.races, races_.notes, book);
-        for (const std::string& f :
-             event::write_day_sheet(event::utf8_path(utf8(folder())), sheet)) {
-            failed << text(f);
-        }
-    }
-    if (!failed.isEmpty()) {
-        platform::show_message(QStringLiteral("Итоги дня не записаны полностью:\n") +
-                               failed.join('\n'));
-    }
+    DayJob j = job();
+    j.write_sheet = true;
+    // The race may have been armed on another day than the one shown: its sheet is written too.
+    j.write_days = {event::day_of(board_.race.settings.event_datetime)};
+    post(std::move(j));
+    set_status();
 }
 
-QString RaceDay::edit(const std::function<bool(event::DayStore&)>& change) {
-    event::DayStore* s = store(true);
-    if (s == nullptr) {
-        return store_note_.isEmpty() ? QStringLiteral("База итогов дня недоступна.") : store_note_;
-    }
-    const bool ok = change(*s);
-    // Said also after a change that was kept, when its file beside the store was not written.
-    QString said = text(s->last_error());
-    if (ok) {
-        reload_book();
-        recompute();
-        // The sheet beside the protocols follows every change, not only the confirmations.
-        const QStringList failed = write_sheet();
-        if (!failed.isEmpty()) {
-            if (!said.isEmpty()) said += '\n';
-            said += QStringLiteral("Итоги дня не записаны полностью:\n") + failed.join('\n');
-        }
-    }
-    return said;
+QString RaceDay::edit(std::function<bool(event::DayStore&)> change, bool from_outside) {
+    DayJob j = job();
+    j.change = std::move(change);
+    // The sheet beside the protocols follows every change kept, not only the confirmations.
+    j.compute = false;
+    j.write_sheet = true;
+    j.entries_from_outside = from_outside;
+    const uint64_t seq = post(std::move(j));
+    if (seq != 0) pending_saves_.insert(seq);
+    set_status();
+    return {};
 }
 
+// Each change is taken by value: it runs later, on the race day's thread.
 QString RaceDay::set_entries(const std::vector<event::Entry>& entries) {
-    return edit([&](event::DayStore& s) { return s.replace_entries(day_, entries); });
+    return edit(
+        [day = day_, entries](event::DayStore& s) { return s.replace_entries(day, entries); });
 }
 
 QString RaceDay::set_overrides(const std::vector<event::HeatOverride>& overrides) {
-    return edit([&](event::DayStore& s) { return s.replace_overrides(day_, overrides); });
+    return edit([day = day_, overrides](event::DayStore& s) {
+        return s.replace_overrides(day, overrides);
+    });
 }
 
 QString RaceDay::set_best_of(int32_t best_of) {
-    return edit([&](event::DayStore& s) { return s.set_best_of(day_, best_of); });
+    return edit([day = day_, best_of](event::DayStore& s) { return s.set_best_of(day, best_of); });
 }
 
 QString RaceDay::add_penalty(const std::string& journal_name, int32_t boat, const QString& reason) {
-    return edit(
-        [&](event::DayStore& s) { return s.add_penalty(journal_name, boat, utf8(reason)); });
+    return edit([journal_name, boat, why = utf8(reason)](event::DayStore& s) {
+        return s.add_penalty(journal_name, boat, why);
+    });
 }
 
 QString RaceDay::remove_penalty(int64_t id) {
-    return edit([&](event::DayStore& s) { return s.remove_penalty(id); });
+    return edit([id](event::DayStore& s) { return s.remove_penalty(id); });
 }
 
 QString RaceDay::set_left_out(const std::string& journal_name, bool left_out) {
-    return edit([&](event::DayStore& s) { return s.set_left_out(journal_name, left_out); });
+    return edit([journal_name, left_out](event::DayStore& s) {
+        return s.set_left_out(journal_name, left_out);
+    });
 }
 
 QString RaceDay::import_entries(const QString& path) {
@@ -221,7 +264,9 @@ QString RaceDay::import_entries(const QString& path) {
     const event::EntriesImport read =
         event::parse_entries_csv(std::string_view(bytes.constData(), bytes.size()));
     if (!read.ok()) return named + text(read.fault);
-    return set_entries(read.entries);
+    return edit([day = day_, entries = read.entries](
+                    event::DayStore& s) { return s.replace_entries(day, entries); },
+                true);
 }
 
 QString RaceDay::export_entries(const QString& path) {
@@ -232,14 +277,9 @@ QString RaceDay::export_entries(const QString& path) {
 QString RaceDay::entry_name(int32_t racer) {
     const engine::RaceSettings& settings = board_.race.settings;
     if (racer < 1 || racer > settings.racer_count) return {};
-    if (event::day_of(settings.event_datetime) == day_) {
-        return text(event::entry_name(book_, settings, racer));
-    }
-    // The race armed belongs to another day than the one shown.
-    event::DayStore* s = store(false);
-    if (s == nullptr) return {};
-    return text(
-        event::entry_name(s->load(event::day_of(settings.event_datetime)), settings, racer));
+    // As last read: the armed race's day was asked for when it was armed.
+    const event::DayBook* book = book_of(event::day_of(settings.event_datetime));
+    return book != nullptr ? text(event::entry_name(*book, settings, racer)) : QString();
 }
 
 void RaceDay::open_standings() {

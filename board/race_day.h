@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,16 @@ namespace board {
 
 class DayEntriesWindow;
 class DayStandingsWindow;
+class DayWorker;
+struct DayJob;
+struct DayResult;
 
 // The race day on the board: the folder's store of entries, penalties and settings, the day's
 // standings computed from the confirmed races' journals, and the sheet written after each
-// confirmation. Everything here runs on the UI thread and off the key path: only a confirmation,
-// a correction and an operator's edit make it read the journals again.
+// confirmation. The store, the journals and the sheet's files are the race day's thread's
+// (board/day_worker); here, on the UI thread, the jobs are posted and their results shown, and
+// nothing waits for them. Only a confirmation, a correction and an operator's edit make it read
+// the journals again.
 class RaceDay : public QObject {
     Q_OBJECT
   public:
@@ -38,12 +45,14 @@ class RaceDay : public QObject {
     // The days the folder's confirmed races were armed on, and today, the latest first.
     std::vector<event::Day> days() const;
 
-    // Reads the journals again and tells the windows.
+    // Reads the journals again and tells the windows when done.
     void recompute();
-    // Writes the sheet of the day shown; the files that could not be written are named.
-    QStringList write_sheet();
+    // Writes the sheet of the day as computed then, the same the window then shows; a class
+    // without a counted race loses its files. The job's number: sheet_written tells its end.
+    uint64_t write_sheet();
 
-    // The operator's edits of the day shown. Each returns why it was refused, or empty; a
+    // The operator's edits of the day shown, saved in the order made. Each returns empty once
+    // posted; the store's answer comes later (status(), and a message when refused), and a
     // refused edit leaves everything as it was.
     QString set_entries(const std::vector<event::Entry>& entries);
     QString set_overrides(const std::vector<event::HeatOverride>& overrides);
@@ -62,27 +71,53 @@ class RaceDay : public QObject {
     // What the store said when it opened (a rebuild, a failure), empty when nothing.
     QString store_note() const { return store_note_; }
 
+    // "сохраняется…" while a save waits, "обновляется…" while the standings are read again,
+    // then what the last save came to ("Сохранено." or why not); empty before any.
+    QString status() const { return status_; }
+    bool saving() const { return !pending_saves_.empty(); }
+    // Whether every job posted has come back.
+    bool idle() const { return answered_ == posted_; }
+
+    // How long the exit gives the standings still pending; saves are always made.
+    static constexpr int exit_bound_ms = 5000;
+
     void open_standings();
     void open_entries();
 
   signals:
     void changed();
+    void status_changed();
+    // The sheet was written by a job covering `seq`; `failed` names the files not written.
+    void sheet_written(uint64_t seq, const QStringList& failed);
 
   private:
     void follow(int kind);
     void after_confirmation();
-    event::DayStore* store(bool create);
-    void reload_book();
-    QString edit(const std::function<bool(event::DayStore&)>& change);
+    DayJob job() const;
+    uint64_t post(DayJob job);
+    void take(const std::shared_ptr<const DayResult>& result);
+    void set_status();
+    QString edit(std::function<bool(event::DayStore&)> change, bool from_outside = false);
+    const event::DayBook* book_of(const event::Day& day) const;
+    void want_book(const event::Day& day);
 
     TForm1& board_;
-    std::unique_ptr<event::DayStore> store_;
-    QString store_folder_;
+    std::unique_ptr<DayWorker> worker_;
+    uint64_t posted_ = 0;
+    uint64_t answered_ = 0;
+    std::set<uint64_t> pending_saves_;
+    QString status_;
+    QString last_said_;
+    bool reload_entries_ = false;
+    // The newest standings computed, until they are the ones to show.
+    std::shared_ptr<const DayResult> held_;
     QString store_note_;
     event::Day day_;
     event::DayBook book_;
     event::DaySheet sheet_;
-    event::FolderRaces races_;
+    std::vector<event::Day> race_days_;
+    // The entries of the days asked for (the shown one, the armed race's), as last read.
+    std::map<event::Day, event::DayBook> books_;
     // After "Подтвердить": waits until the journal holds the confirmation before reading it.
     QTimer confirm_wait_;
     uint32_t confirm_seq_ = 0;

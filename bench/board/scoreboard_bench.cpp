@@ -3,6 +3,7 @@
 // real Qt hand-off, with twelve racers crossing at once; beside it the floor,
 // one bare hand-off from a worker to the UI thread.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QTableWidget>
@@ -17,14 +18,16 @@
 #include "board/Unit1.h"
 #include "board/app_options.h"
 #include "board/fonts.h"
-#include "board/sound_switches.h"
 #include "board/lap_sheet.h"
 #include "board/lap_sheets.h"
+#include "board/race_day.h"
+#include "board/sound_switches.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
 #include "platform/qt/qt_dispatcher.h"
+#include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 
 namespace {
@@ -147,6 +150,85 @@ void BM_KeyToPanel(benchmark::State& state) {
 BENCHMARK(BM_KeyToPanel)
     ->ArgsProduct({{1, 12}, {0, 1}, {0, 3}})
     ->ArgNames({"racers", "sound", "sheets"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Key to panel while the race day saves: state.range(1) saves (an official's edits) are posted
+// just before the keys against a store another program holds locked, so that each one waits
+// out the store's busy wait on the race day's thread; beside it none. state.range(0) racers
+// press at once, as in BM_KeyToPanel.
+void BM_KeyToPanelDuringSaves(benchmark::State& state) {
+    const auto pressing = static_cast<int32_t>(state.range(0));
+    const auto saves = static_cast<int32_t>(state.range(1));
+    platform::ManualClock clock(36'000'000);
+    platform::MessageResponder quiet;
+    int refused = 0;
+    quiet.on_message = [&refused](const QString&) { ++refused; };
+    platform::set_message_responder(&quiet);
+    TForm1 form;
+    board::RaceDay* day = board::install_race_day(form, {});
+    day->set_best_of(3);  // the store made before it is locked
+    wait_for_events_until([&] { return day->idle(); });
+    engine::RaceSettings settings;
+    settings.racer_count = 12;
+    settings.min_lap_ms = 0;
+    settings.race_duration_ms = 1'080'000;
+    engine::arm_race(form.race, settings);
+    form.ResetForm();
+    form.start_race();
+
+    sqlite3* lock = nullptr;
+    if (saves > 0) {
+        const std::string store = (day->folder() + "/race-day.sqlite").toStdString();
+        if (sqlite3_open(store.c_str(), &lock) != SQLITE_OK ||
+            sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError("the store could not be locked");
+        }
+        for (int32_t k = 0; k < saves; ++k) day->set_best_of(1 + k % 8);
+    }
+
+    std::array<Clock::time_point, engine::keyed_racers + 1> shown_at{};
+    int shown = 0;
+    form.racer_shown_probe = [&](int32_t racer_no) {
+        shown_at[racer_no] = Clock::now();
+        ++shown;
+    };
+    std::vector<double> samples;
+    int rounds = 0;
+    for (auto _ : state) {
+        shown = 0;
+        const Clock::time_point pressed = Clock::now();
+        for (int32_t k = 1; k <= pressing; ++k) engine::press_pass(form.race, k);
+        wait_for_events_until([&] { return shown == pressing; });
+        double slowest = 0;
+        for (int32_t k = 1; k <= pressing; ++k) {
+            const double us = micros(shown_at[k] - pressed);
+            samples.push_back(us);
+            slowest = std::max(slowest, us);
+        }
+        state.SetIterationTime(slowest / 1e6);
+        if (++rounds % 100 == 0) {
+            form.stop_race();
+            form.restart_race();
+        }
+    }
+    // Every key was measured while saves still waited for the lock.
+    if (saves > 0 && !day->saving()) state.SkipWithError("the saves ended before the keys");
+    state.counters["saves_refused"] = refused;
+    if (lock != nullptr) {
+        sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(lock);
+    }
+    wait_for_events_until([&] { return day->idle(); });
+    form.racer_shown_probe = nullptr;
+    form.shutdown_workers();
+    platform::set_message_responder(nullptr);
+    report_percentiles(state, samples);
+}
+BENCHMARK(BM_KeyToPanelDuringSaves)
+    ->ArgsProduct({{1, 12}, {0, 20}})
+    ->ArgNames({"racers", "saves"})
+    ->Iterations(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

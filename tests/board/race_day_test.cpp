@@ -2,6 +2,8 @@
 // window's penalties and left-out races, the entries window and the start-up import.
 #include "board/race_day.h"
 
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include "board/board_menu.h"
 #include "board/day_entries_window.h"
 #include "board/day_standings_window.h"
+#include "event/day_store.h"
 #include "event/entries.h"
 #include "event/sheet_files.h"
 #include "tests/board/scoreboard_fixture.h"
@@ -42,7 +45,14 @@ class RaceDayTest : public ScoreboardTest {
         file.write(bytes);
         return path;
     }
-    void install(const QString& entries = {}) { day = board::install_race_day(*form, entries); }
+    void install(const QString& entries = {}) {
+        day = board::install_race_day(*form, entries);
+        settle();
+    }
+    // The race day's thread has answered every job posted.
+    void settle() {
+        ASSERT_TRUE(pump_until([&] { return day->idle(); })) << "the race day's thread hangs";
+    }
 
     // A race of the fixture run to its confirmation, boat k crossing laps[k-1] times.
     void run_confirmed(const Parameters& p, std::vector<int> laps) {
@@ -73,6 +83,38 @@ class RaceDayTest : public ScoreboardTest {
     QString sheet_path(const std::string& name) {
         return QDir(folder.path()).filePath(QString::fromStdString(name));
     }
+    // The store as another program finds it on the disk.
+    event::DayBook stored_book() {
+        event::DayStore::Opened opened =
+            event::DayStore::open(event::utf8_path(folder.path().toStdString()));
+        EXPECT_NE(opened.store, nullptr) << opened.note;
+        return opened.store != nullptr ? opened.store->load(day->day()) : event::DayBook{};
+    }
+    std::vector<event::Entry> entries_named(const std::string& name) {
+        return {{"Eco-hydro", "Final", 1, name, "", ""}};
+    }
+};
+
+// Another connection holding the store's write lock, as a second program would.
+class StoreLock {
+  public:
+    explicit StoreLock(const QString& folder) {
+        const std::string path = (folder + "/race-day.sqlite").toStdString();
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        sqlite3_busy_timeout(db_, 10'000);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db_);
+    }
+    void release() {
+        if (db_ == nullptr) return;
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    ~StoreLock() { release(); }
+
+  private:
+    sqlite3* db_ = nullptr;
 };
 
 TEST_F(RaceDayTest, ConfirmationPutsTheRaceOnTheDaysSheetWithItsNames) {
@@ -125,6 +167,7 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     window->ask_reason = [] { return QStringLiteral("<буй> \"2\""); };
     window->penalize(table->item(0, 5));
     window->penalize(table->item(0, 5));
+    settle();
     const event::Ranking& final = final_of_hydro();
     ASSERT_EQ(final.rows.size(), 3u);
     EXPECT_EQ(final.rows[2].name, "Анна");  // 3 - 2 laps: behind the two of two laps
@@ -136,11 +179,15 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     for (const event::Penalty& p : std::vector<event::Penalty>(day->book().penalties)) {
         window->take_back_penalty(p.id);
     }
+    settle();
     EXPECT_EQ(final_of_hydro().rows[0].name, "Анна");
     EXPECT_EQ(final_of_hydro().rows[0].penalty_laps, 0);
     // Given up: no penalty.
     window->ask_reason = [] { return QString(); };
+    table = window->findChild<QTableWidget*>(QStringLiteral("Final_Eco-hydro"));
+    ASSERT_NE(table, nullptr);
     window->penalize(table->item(0, 5));
+    settle();
     EXPECT_TRUE(day->book().penalties.empty());
 }
 
@@ -152,19 +199,23 @@ TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {
     ASSERT_NE(window, nullptr);
     const std::string journal = day->sheet().races.at(0).journal_name;
     window->toggle_left_out(journal);
+    settle();
     EXPECT_TRUE(day->sheet().classes.empty());
     EXPECT_EQ(day->sheet().races.at(0).use, event::RaceUse::left_out);
     window->toggle_left_out(journal);
+    settle();
     EXPECT_EQ(final_of_hydro().rows.size(), 3u);
     // The class's page opened for printing, through the desktop's viewer.
     QString opened;
     responder.on_open = [&opened](const QString& path) { opened = path; };
     window->findChild<QPushButton*>(QStringLiteral("OpenSheetPage"))->click();
+    settle();
     EXPECT_EQ(opened, sheet_path(event::sheet_base_name("Eco-hydro", day->day()) + ".html"));
     EXPECT_TRUE(QFile::exists(opened));
     auto* best_of = window->findChild<QSpinBox*>(QStringLiteral("BestOf"));
     ASSERT_NE(best_of, nullptr);
     best_of->setValue(4);
+    settle();
     EXPECT_EQ(day->sheet().best_of, 4);
     EXPECT_EQ(day->book().best_of, 4);
 }
@@ -197,6 +248,7 @@ TEST_F(RaceDayTest, TornJournalLeavesItsRaceOutWithANoteInTheWindow) {
     ASSERT_TRUE(file.resize(file.size() - 3));
     file.close();
     day->open_standings();
+    settle();
     EXPECT_TRUE(day->sheet().classes.empty());
     auto* notes = form->findChild<QLabel*>(QStringLiteral("DayNotes"));
     ASSERT_NE(notes, nullptr);
@@ -222,14 +274,195 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     ASSERT_EQ(entries->rowCount(), 2);
     entries->item(1, 3)->setText(QStringLiteral("Борис Б."));
     EXPECT_EQ(window->save(), QString());
+    settle();
     EXPECT_EQ(day->book().entries.at(1).name, "Борис Б.");
     entries->item(1, 2)->setText(QStringLiteral("1"));
     EXPECT_TRUE(window->save().contains(QStringLiteral("Строка 2")));
+    settle();
     EXPECT_EQ(day->book().entries.at(1).number, 2);
     // The armed race's racers by name, for whatever calls them.
     arm();
+    settle();
     EXPECT_EQ(board::race_day_entry_name(*form, 1), QStringLiteral("Анна"));
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
+}
+
+// An import is kept on the race day's thread after the entries window has filled itself: the
+// window shows the imported table once it is kept, so that "Сохранить" cannot put back the old.
+TEST_F(RaceDayTest, EntriesWindowShowsAnImportOnceKept) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->entries_table()->rowCount(), 2);
+    const QString three =
+        write_file("three.csv",
+                   "Класс;Группа;Номер;Участник\n"
+                   "Гидро;Финал;1;Анна\nГидро;Финал;2;Борис\nГидро;Финал;3;Вера\n");
+    EXPECT_EQ(day->import_entries(three), QString());
+    window->load();  // as the window's own import does at once
+    settle();
+    ASSERT_EQ(window->entries_table()->rowCount(), 3);
+    EXPECT_EQ(window->entries_table()->item(2, 3)->text(), QStringLiteral("Вера"));
+    EXPECT_EQ(window->save(), QString());
+    settle();
+    EXPECT_EQ(stored_book().entries.size(), 3u);
+}
+
+// A save waits on the race day's thread for a store another program has locked: the board keeps
+// counting keys and serving its events meanwhile, the windows say "сохраняется…", and the
+// store's refusal comes back and is said; once the lock is gone the same save is kept.
+TEST_F(RaceDayTest, SaveAgainstALockedStoreLeavesTheBoardFreeAndSaysWhatCameOfIt) {
+    install(write_file("roster.csv", roster));
+    day->open_standings();
+    day->open_entries();
+    settle();
+    auto* standings = form->findChild<board::DayStandingsWindow*>();
+    auto* entries = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(standings, nullptr);
+    ASSERT_NE(entries, nullptr);
+    auto* status = standings->findChild<QLabel*>(QStringLiteral("DaySaveStatus"));
+    ASSERT_NE(status, nullptr);
+    drive_to(Situation::running);
+
+    int ticks_while_saving = 0;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (day->saving()) ++ticks_while_saving;
+    });
+    tick.start();
+    StoreLock lock(folder.path());
+    EXPECT_EQ(day->set_best_of(4), QString());  // posted, not waited for
+    EXPECT_TRUE(day->saving());
+    EXPECT_EQ(status->text(), QStringLiteral("сохраняется…"));
+    EXPECT_EQ(entries->windowTitle(), QStringLiteral("Участники — сохраняется…"));
+    // A key pressed while the save waits is counted and shown before the store answers.
+    clock.set(form->race.race_start_ms.load() + 20'000);
+    press_f_key(1);
+    EXPECT_TRUE(pump_until([&] { return racer(1).laps == 1 || !day->saving(); }));
+    EXPECT_EQ(racer(1).laps, 1);
+    EXPECT_TRUE(day->saving()) << "the save came back before the key's lap: the store was free";
+    ASSERT_TRUE(pump_until([&] { return !day->saving(); }, 30'000));
+    EXPECT_GT(ticks_while_saving, 0) << "no event was served while the save was pending";
+    settle();
+    // The store's busy wait is over: refused, said in the window and in a message.
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Изменение не сохранено")))
+        << status->text().toStdString();
+    EXPECT_EQ(entries->windowTitle(), QStringLiteral("Участники"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("Изменение не сохранено")));
+    EXPECT_EQ(day->book().best_of, event::default_best_of);
+    lock.release();
+    day->set_best_of(4);
+    settle();
+    EXPECT_EQ(status->text(), QStringLiteral("Сохранено."));
+    EXPECT_EQ(day->book().best_of, 4);
+    EXPECT_EQ(stored_book().best_of, 4);
+    tick.stop();
+}
+
+// Saves made faster than the thread takes them are kept in their order; the window shows only
+// ever newer states, and the standings are not computed once per save.
+TEST_F(RaceDayTest, SavesKeepTheirOrderAndTheStandingsFollowOnlyTheNewest) {
+    install(write_file("roster.csv", roster));
+    day->open_standings();
+    settle();
+    std::vector<int> shown;
+    QObject::connect(day, &board::RaceDay::changed, [&] {
+        const auto& e = day->book().entries;
+        shown.push_back(e.size() == 1 ? std::stoi(e[0].name.substr(1)) : 0);
+    });
+    constexpr int saves = 20;
+    for (int k = 1; k <= saves; ++k) {
+        day->set_entries(entries_named("v" + std::to_string(k)));
+        day->set_best_of(1 + k % event::max_best_of);
+    }
+    settle();
+    EXPECT_EQ(day->status(), QStringLiteral("Сохранено."));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "an older state came after a newer";
+    EXPECT_EQ(shown.back(), saves);
+    EXPECT_LT(shown.size(), static_cast<std::size_t>(saves)) << "the standings were not coalesced";
+    const event::DayBook stored = stored_book();
+    ASSERT_EQ(stored.entries.size(), 1u);
+    EXPECT_EQ(stored.entries[0].name, "v" + std::to_string(saves));
+    EXPECT_EQ(stored.best_of, 1 + saves % event::max_best_of);
+    EXPECT_EQ(day->book(), stored);
+    auto* best_of = form->findChild<QSpinBox*>(QStringLiteral("BestOf"));
+    ASSERT_NE(best_of, nullptr);
+    EXPECT_EQ(best_of->value(), stored.best_of);
+}
+
+// The program ends with saves still on their way: each of them reaches the store.
+TEST_F(RaceDayTest, ExitWithSavesPendingMakesEveryOne) {
+    install(write_file("roster.csv", roster));
+    constexpr int saves = 12;
+    for (int k = 1; k <= saves; ++k) {
+        day->set_entries(entries_named("v" + std::to_string(k)));
+        day->add_penalty("some.journal", 1, QString::number(k));
+    }
+    ASSERT_TRUE(day->saving());
+    // The board and its race day go, as after "Выход".
+    form->shutdown_workers();
+    form5.reset();
+    form6.reset();
+    form.reset();
+    day = nullptr;
+    event::DayStore::Opened opened =
+        event::DayStore::open(event::utf8_path(folder.path().toStdString()));
+    ASSERT_NE(opened.store, nullptr) << opened.note;
+    const event::DayBook stored = opened.store->load(event::day_of(platform::local_datetime()));
+    ASSERT_EQ(stored.entries.size(), 1u);
+    EXPECT_EQ(stored.entries[0].name, "v" + std::to_string(saves));
+    ASSERT_EQ(stored.penalties.size(), static_cast<std::size_t>(saves));
+    for (int k = 1; k <= saves; ++k) {
+        EXPECT_EQ(stored.penalties[static_cast<std::size_t>(k - 1)].reason, std::to_string(k));
+    }
+    // A board again for the fixture to close.
+    form = std::make_unique<TForm1>();
+    form6 = std::make_unique<TForm6>();
+    form5 = std::make_unique<TForm5>();
+}
+
+// A class whose only race is left out has no sheet: its page, workbook and table go from the
+// folder (and so from the published results), and come back with the race; a file of the same
+// kind of name that the program did not write stays. "Записать итоги" writes what is shown.
+TEST_F(RaceDayTest, ClassWithoutACountedRaceHasNoSheetFiles) {
+    install(write_file("roster.csv", roster));
+    run_confirmed({}, {1, 2, 3});
+    settle();
+    const event::Day d = day->day();
+    const QStringList written = {sheet_path(event::sheet_base_name("Eco-hydro", d) + ".html"),
+                                 sheet_path(event::sheet_base_name("Eco-hydro", d) + ".xlsx"),
+                                 sheet_path(event::final_csv_name("Eco-hydro", d))};
+    for (const QString& f : written) ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+    // Only the final raced: a groups' table of that name is somebody else's.
+    const QString theirs = write_file(
+        QString::fromStdString(event::sheet_base_name("Eco-hydro", d) + ".csv"), "мои заметки\n");
+    const QString theirs_too = write_file(
+        QString::fromStdString(event::sheet_base_name("Eco-expert", d) + ".html"), "<p>моё</p>");
+
+    day->open_standings();
+    auto* window = form->findChild<board::DayStandingsWindow*>();
+    ASSERT_NE(window, nullptr);
+    const std::string journal = day->sheet().races.at(0).journal_name;
+    window->toggle_left_out(journal);
+    settle();
+    ASSERT_TRUE(day->sheet().classes.empty());
+    for (const QString& f : written) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFile::exists(theirs));
+    EXPECT_TRUE(QFile::exists(theirs_too));
+    window->findChild<QPushButton*>(QStringLiteral("WriteSheet"))->click();
+    settle();
+    for (const QString& f : written) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+
+    window->toggle_left_out(journal);
+    settle();
+    for (const QString& f : written) EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    QFile kept(theirs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("мои заметки\n"));
 }
 
 }  // namespace
