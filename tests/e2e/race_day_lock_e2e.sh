@@ -75,7 +75,7 @@ touch "$e2e_work/unlock"
 wait "$holder" || fail "the other program's lock ended badly"
 
 # The refusals are said once the store's wait is over.
-box=$(wait_window '^ecoboard$' 15) || fail "no message said the saves were refused"
+box=$(wait_window "$message_box" 15) || fail "no message said the saves were refused"
 
 journal=$(ls "$e2e_work"/*.journal | head -n 1)
 [ -f "$journal" ] || fail "no journal"
@@ -95,7 +95,7 @@ echo "the latest key reached the journal $worst ms after it was sent (bound $bou
 
 # Once the message is answered, a save with the lock gone is kept.
 for _ in $(seq 5); do
-  box=$(xdotool search --onlyvisible --name '^ecoboard$' 2>/dev/null | tail -n 1 || true)
+  box=$(xdotool search --onlyvisible --name "$message_box" 2>/dev/null | tail -n 1 || true)
   [ -z "$box" ] && break
   click_at "$box" 8 8
   xdotool key Return
