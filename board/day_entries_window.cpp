@@ -115,8 +115,15 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
             QFileDialog::getOpenFileName(this, QStringLiteral("Импорт участников"), day_.folder(),
                                          QStringLiteral("Таблица CSV (*.csv);;Все файлы (*)"));
         if (path.isEmpty()) return;
-        const QString refused = day_.import_entries(path);
-        if (!refused.isEmpty()) platform::show_message(refused);
+        bool fewer = false;
+        QString refused = day_.import_entries(path, event::FewerEntries::refuse, &fewer);
+        // The question told the refusal already.
+        if (fewer && agreed_to_fewer(refused)) {
+            refused = day_.import_entries(path, event::FewerEntries::agreed);
+            if (!refused.isEmpty()) platform::show_message(refused);
+        } else if (!refused.isEmpty() && !fewer) {
+            platform::show_message(refused);
+        }
         load();
         status_->setText(refused.isEmpty() ? QStringLiteral("Импортировано.") : refused);
     });
@@ -208,10 +215,21 @@ DayEntriesWindow::Read DayEntriesWindow::read_tables() const {
     return out;
 }
 
+// The day's entries file is what the store is rebuilt from: it loses rows only on the official's
+// word.
+bool DayEntriesWindow::agreed_to_fewer(const QString& refused) {
+    return platform::ask_yes_no(refused +
+                                QStringLiteral("\n\nСохранить более короткий список участников?"));
+}
+
 QString DayEntriesWindow::save() {
     const Read read = read_tables();
     if (!read.fault.isEmpty()) return read.fault;
-    QString refused = day_.set_entries(read.entries);
+    bool fewer = false;
+    QString refused = day_.set_entries(read.entries, event::FewerEntries::refuse, &fewer);
+    if (fewer && agreed_to_fewer(refused)) {
+        refused = day_.set_entries(read.entries, event::FewerEntries::agreed);
+    }
     if (refused.isEmpty()) refused = day_.set_overrides(read.overrides);
     return refused;
 }

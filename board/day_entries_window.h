@@ -37,6 +37,7 @@ class DayEntriesWindow : public QWidget {
     QTableWidget* overrides_table() const { return overrides_; }
 
   private:
+    bool agreed_to_fewer(const QString& refused);
     void add_entry_row(const event::Entry& entry);
     void add_override_row(const event::HeatOverride& o);
 

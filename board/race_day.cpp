@@ -188,8 +188,13 @@ QString RaceDay::edit(const std::function<bool(event::DayStore&)>& change) {
     return said;
 }
 
-QString RaceDay::set_entries(const std::vector<event::Entry>& entries) {
-    return edit([&](event::DayStore& s) { return s.replace_entries(day_, entries); });
+QString RaceDay::set_entries(const std::vector<event::Entry>& entries, event::FewerEntries fewer,
+                             bool* fewer_refused) {
+    return edit([&](event::DayStore& s) {
+        const bool stored = s.replace_entries(day_, entries, fewer);
+        if (fewer_refused != nullptr) *fewer_refused = s.fewer_refused();
+        return stored;
+    });
 }
 
 QString RaceDay::set_overrides(const std::vector<event::HeatOverride>& overrides) {
@@ -213,7 +218,8 @@ QString RaceDay::set_left_out(const std::string& journal_name, bool left_out) {
     return edit([&](event::DayStore& s) { return s.set_left_out(journal_name, left_out); });
 }
 
-QString RaceDay::import_entries(const QString& path) {
+QString RaceDay::import_entries(const QString& path, event::FewerEntries fewer,
+                                bool* fewer_refused) {
     QFile file(path);
     const QString named = QStringLiteral("Файл участников %1: ").arg(path);
     if (!file.open(QIODevice::ReadOnly)) return named + file.errorString();
@@ -221,7 +227,7 @@ QString RaceDay::import_entries(const QString& path) {
     const event::EntriesImport read =
         event::parse_entries_csv(std::string_view(bytes.constData(), bytes.size()));
     if (!read.ok()) return named + text(read.fault);
-    return set_entries(read.entries);
+    return set_entries(read.entries, fewer, fewer_refused);
 }
 
 QString RaceDay::export_entries(const QString& path) {

@@ -45,14 +45,20 @@ class RaceDay : public QObject {
 
     // The operator's edits of the day shown. Each returns why it was refused, or empty; a
     // refused edit leaves everything as it was.
-    QString set_entries(const std::vector<event::Entry>& entries);
+    // A list shorter than the day's entries file is refused, *fewer_refused set, unless `fewer`
+    // says the official agreed.
+    QString set_entries(const std::vector<event::Entry>& entries,
+                        event::FewerEntries fewer = event::FewerEntries::refuse,
+                        bool* fewer_refused = nullptr);
     QString set_overrides(const std::vector<event::HeatOverride>& overrides);
     QString set_best_of(int32_t best_of);
     QString add_penalty(const std::string& journal_name, int32_t boat, const QString& reason);
     QString remove_penalty(int64_t id);
     QString set_left_out(const std::string& journal_name, bool left_out);
     // Import replaces the day's entries with the file's, all or nothing.
-    QString import_entries(const QString& path);
+    QString import_entries(const QString& path,
+                           event::FewerEntries fewer = event::FewerEntries::refuse,
+                           bool* fewer_refused = nullptr);
     QString export_entries(const QString& path);
 
     // The entry name of a racer of the race now armed, empty when no entry matches: for the

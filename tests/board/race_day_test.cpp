@@ -217,5 +217,37 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
 }
 
+// A row taken away shortens the entries file the store is rebuilt from: only on the official's
+// word.
+TEST_F(RaceDayTest, EntriesWindowAsksBeforeTheListGetsShorter) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    const QString backup = QString::fromStdString(event::path_utf8(
+        event::entries_export_path(event::utf8_path(day->folder().toStdString()), day->day())));
+    QStringList asked;
+    bool answer = false;
+    responder.on_question = [&](const QString& text) {
+        asked << text;
+        return answer;
+    };
+    window->entries_table()->removeRow(1);
+    EXPECT_FALSE(window->save().isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("участников 2, сохраняется 1")))
+        << asked[0].toStdString();
+    EXPECT_EQ(day->book().entries.size(), 2u);
+    EXPECT_EQ(event::exported_entries(event::utf8_path(day->folder().toStdString()), day->day()),
+              2u);
+    answer = true;
+    EXPECT_EQ(window->save(), QString());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(day->book().entries.size(), 1u);
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_EQ(event::exported_entries(event::utf8_path(day->folder().toStdString()), day->day()),
+              1u);
+}
+
 }  // namespace
 }  // namespace scoreboard_test

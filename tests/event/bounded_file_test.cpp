@@ -15,6 +15,9 @@ struct Case {
     std::function<void(const std::filesystem::path&)> make;
     std::string fault;  // empty: read whole
 };
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadBounded : public ::testing::TestWithParam<Case> {};
 

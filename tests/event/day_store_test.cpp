@@ -195,6 +195,9 @@ struct Foreign {
     std::string name;
     std::function<void(const std::filesystem::path&)> make;
 };
+void PrintTo(const Foreign& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ForeignStore : public DayStoreTest, public ::testing::WithParamInterface<Foreign> {};
 

@@ -15,6 +15,9 @@ struct GoodFile {
     std::string bytes;
     std::vector<Entry> entries;
 };
+void PrintTo(const GoodFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GoodFileTest : public ::testing::TestWithParam<GoodFile> {};
 
