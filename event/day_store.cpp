@@ -258,6 +258,12 @@ Built build_store(const std::filesystem::path& folder, const std::filesystem::pa
     if (out.rc != SQLITE_OK) exec(db, "ROLLBACK");
     const int closed = sqlite3_close(db);
     if (out.rc == SQLITE_OK) out.rc = closed;
+    // A journal left beside a store that is gone would be played into the new one.
+    for (const char* companion : companions) {
+        if (out.rc == SQLITE_OK && taken(with_suffix(path, companion))) {
+            std::filesystem::remove(with_suffix(path, companion), error);
+        }
+    }
     if (out.rc == SQLITE_OK && !platform::rename_to_new(path_utf8(part), path_utf8(path))) {
         out.rc = SQLITE_CANTOPEN;
     }
