@@ -313,8 +313,7 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     const std::filesystem::file_status target = std::filesystem::status(path, error);
     sqlite3* db = nullptr;
     std::string aside_note;
-    bool build = !std::filesystem::exists(link);
-    if (!build) {
+    if (std::filesystem::exists(link)) {
         if (std::filesystem::is_directory(target)) {
             out.note = open_failure(path, "на месте файла базы папка");
             return out;
@@ -340,8 +339,7 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
         }
         aside_note =
             "База итогов дня была повреждена или не является базой программы (оставлена как " +
-            path_utf8(aside.filename()) + ") и собрана заново";
-        build = true;
+            path_utf8(aside.filename()) + ")";
     }
     const Built built = build_store(folder, path);
     int rc = built.rc;
@@ -353,9 +351,10 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
         return out;
     }
     out.store.reset(new DayStore(db, folder));
-    std::string said = aside_note;
-    if (said.empty() && (built.restored > 0 || !built.unread.empty()))
+    std::string said = aside_note.empty() ? std::string() : aside_note + " и собрана заново";
+    if (said.empty() && (built.restored > 0 || !built.unread.empty())) {
         said = "База итогов дня собрана заново";
+    }
     if (!said.empty()) {
         said += ": участники из их файлов, итоги из журналов гонок.";
         for (const std::string& unread : built.unread) said += "\nНе прочитан файл " + unread + ".";
