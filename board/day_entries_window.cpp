@@ -89,6 +89,7 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
     status_ = new QLabel(this);
     status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
+    connect(&day_, &RaceDay::status_changed, this, [this] { status_->setText(day_.status()); });
     layout->addWidget(status_);
     resize(820, 560);
 
@@ -107,8 +108,9 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
     });
     connect(revert, &QPushButton::clicked, this, &DayEntriesWindow::load);
     connect(keep, &QPushButton::clicked, this, [this] {
+        // Kept or not, the store says when its answer comes (status_changed).
         const QString refused = save();
-        status_->setText(refused.isEmpty() ? QStringLiteral("Сохранено.") : refused);
+        status_->setText(refused.isEmpty() ? day_.status() : refused);
     });
     connect(import, &QPushButton::clicked, this, [this] {
         const QString path =
@@ -118,7 +120,7 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
         const QString refused = day_.import_entries(path);
         if (!refused.isEmpty()) platform::show_message(refused);
         load();
-        status_->setText(refused.isEmpty() ? QStringLiteral("Импортировано.") : refused);
+        status_->setText(refused.isEmpty() ? day_.status() : refused);
     });
     connect(export_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(

@@ -92,6 +92,7 @@ void DayWorker::Runner::drain() {
                 if (event::DayStore* s = store(job.folder, job.day, true); s != nullptr) {
                     save.ok = job.change(*s);
                     save.said = s->last_error();
+                    save.fewer_refused = !save.ok && s->fewer_refused();
                 } else {
                     save.said = store_note_.empty() ? "База итогов дня недоступна." : store_note_;
                 }

@@ -40,6 +40,8 @@ struct DaySave {
     uint64_t seq = 0;
     bool ok = false;
     std::string said;  // the store's words, also after a kept change whose backup failed
+    // Refused only for making the day's entries shorter than their file beside the store.
+    bool fewer_refused = false;
 };
 
 // What the thread hands back: the outcomes of the saves it made, in their order, and, when it

@@ -121,9 +121,17 @@ void RaceDay::set_status() {
 void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
     answered_ = std::max(answered_, result->seq);
     QStringList refused;
+    std::vector<std::pair<QString, EntrySave>> shortening;
     for (const DaySave& save : result->saves) {
         pending_saves_.erase(save.seq);
-        if (!save.said.empty()) refused << text(save.said);
+        const auto kept_entries = entry_saves_.find(save.seq);
+        if (save.fewer_refused && kept_entries != entry_saves_.end()) {
+            // The question tells the refusal.
+            shortening.emplace_back(text(save.said), std::move(kept_entries->second));
+        } else if (!save.said.empty()) {
+            refused << text(save.said);
+        }
+        if (kept_entries != entry_saves_.end()) entry_saves_.erase(kept_entries);
         last_said_ = save.said.empty() ? QStringLiteral("Сохранено.") : text(save.said);
     }
     for (const auto& [d, book] : result->books) books_[d] = book;
@@ -151,6 +159,14 @@ void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
         refused << QStringLiteral("Итоги дня не записаны полностью:\n") + failed.join('\n');
     }
     if (!refused.isEmpty()) platform::show_message(refused.join('\n'));
+    // The day's entries file is what the store is rebuilt from: it loses rows only on the
+    // official's word.
+    for (auto& [said, save] : shortening) {
+        if (platform::ask_yes_no(
+                said + QStringLiteral("\n\nСохранить более короткий список участников?"))) {
+            post_entries(save.entries, event::FewerEntries::agreed, save.from_outside);
+        }
+    }
 }
 
 void RaceDay::set_day(const event::Day& day) {
@@ -225,9 +241,28 @@ QString RaceDay::edit(std::function<bool(event::DayStore&)> change, bool from_ou
 }
 
 // Each change is taken by value: it runs later, on the race day's thread.
-QString RaceDay::set_entries(const std::vector<event::Entry>& entries) {
-    return edit(
-        [day = day_, entries](event::DayStore& s) { return s.replace_entries(day, entries); });
+QString RaceDay::set_entries(const std::vector<event::Entry>& entries, event::FewerEntries fewer) {
+    return post_entries(entries, fewer, false);
+}
+
+QString RaceDay::post_entries(const std::vector<event::Entry>& entries, event::FewerEntries fewer,
+                              bool from_outside) {
+    DayJob j = job();
+    j.change = [day = day_, entries, fewer](event::DayStore& s) {
+        return s.replace_entries(day, entries, fewer);
+    };
+    j.compute = false;
+    j.write_sheet = true;
+    j.entries_from_outside = from_outside;
+    const uint64_t seq = post(std::move(j));
+    if (seq != 0) {
+        pending_saves_.insert(seq);
+        // Kept until the store answers: a list it refuses for being shorter than the day's file
+        // beside is offered to the official, and saved again on his word.
+        if (fewer == event::FewerEntries::refuse) entry_saves_[seq] = {entries, from_outside};
+    }
+    set_status();
+    return {};
 }
 
 QString RaceDay::set_overrides(const std::vector<event::HeatOverride>& overrides) {
@@ -264,9 +299,7 @@ QString RaceDay::import_entries(const QString& path) {
     const event::EntriesImport read =
         event::parse_entries_csv(std::string_view(bytes.constData(), bytes.size()));
     if (!read.ok()) return named + text(read.fault);
-    return edit([day = day_, entries = read.entries](
-                    event::DayStore& s) { return s.replace_entries(day, entries); },
-                true);
+    return post_entries(read.entries, event::FewerEntries::refuse, true);
 }
 
 QString RaceDay::export_entries(const QString& path) {

@@ -54,7 +54,11 @@ class RaceDay : public QObject {
     // The operator's edits of the day shown, saved in the order made. Each returns empty once
     // posted; the store's answer comes later (status(), and a message when refused), and a
     // refused edit leaves everything as it was.
-    QString set_entries(const std::vector<event::Entry>& entries);
+    // A list shorter than the day's entries file is refused unless `fewer` says the official
+    // agreed; refused, the official is asked when the store's answer comes, and on his word
+    // the list is saved again.
+    QString set_entries(const std::vector<event::Entry>& entries,
+                        event::FewerEntries fewer = event::FewerEntries::refuse);
     QString set_overrides(const std::vector<event::HeatOverride>& overrides);
     QString set_best_of(int32_t best_of);
     QString add_penalty(const std::string& journal_name, int32_t boat, const QString& reason);
@@ -98,6 +102,8 @@ class RaceDay : public QObject {
     void take(const std::shared_ptr<const DayResult>& result);
     void set_status();
     QString edit(std::function<bool(event::DayStore&)> change, bool from_outside = false);
+    QString post_entries(const std::vector<event::Entry>& entries, event::FewerEntries fewer,
+                         bool from_outside);
     const event::DayBook* book_of(const event::Day& day) const;
     void want_book(const event::Day& day);
 
@@ -106,6 +112,11 @@ class RaceDay : public QObject {
     uint64_t posted_ = 0;
     uint64_t answered_ = 0;
     std::set<uint64_t> pending_saves_;
+    struct EntrySave {
+        std::vector<event::Entry> entries;
+        bool from_outside = false;
+    };
+    std::map<uint64_t, EntrySave> entry_saves_;
     QString status_;
     QString last_said_;
     bool reload_entries_ = false;

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "event/bounded_file.h"
 #include "journal/journal_reader.h"
 #include "journal/journal_replay.h"
 
 namespace event {
 namespace {
-
-// A journal far larger than any race writes is no journal of ours.
-constexpr std::uintmax_t largest_journal = 64u << 20;
 
 std::string read_fault(const journal::JournalRead& read) {
     switch (read.status) {
@@ -28,6 +24,8 @@ std::string read_fault(const journal::JournalRead& read) {
             return "файл не является журналом гонки";
         case journal::ReadStatus::other_version:
             return "журнал другой версии программы";
+        case journal::ReadStatus::stopped:  // no stop is asked for here
+            break;
     }
     return "журнал не читается";
 }
@@ -87,29 +85,58 @@ std::string path_utf8(const std::filesystem::path& path) {
 }
 
 FolderRaces read_folder_races(const std::filesystem::path& folder) {
+    return read_folder_races(folder, JournalLimits{});
+}
+
+FolderRaces read_folder_races(const std::filesystem::path& folder, const JournalLimits& limits) {
+    struct Found {
+        std::filesystem::path path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written;
+        bool over_total = false;
+    };
     FolderRaces out;
     std::error_code error;
-    std::vector<std::filesystem::path> journals;
+    std::vector<Found> journals;
     for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-        if (item.path().extension() == ".journal" && item.is_regular_file(error)) {
-            journals.push_back(item.path());
+        if (item.path().extension() != ".journal" || !item.is_regular_file(error)) continue;
+        Found f;
+        f.path = item.path();
+        f.size = item.file_size(error);
+        if (error) f.size = 0;  // read_bounded says why
+        f.written = item.last_write_time(error);
+        journals.push_back(std::move(f));
+    }
+    // The newest are the races of the day: they go first into the total.
+    std::sort(journals.begin(), journals.end(), [](const Found& a, const Found& b) {
+        return a.written != b.written ? a.written > b.written : a.path < b.path;
+    });
+    std::uintmax_t taken = 0;
+    for (Found& f : journals) {
+        if (f.size > limits.file) continue;
+        if (taken + f.size > limits.total) {
+            f.over_total = true;
+        } else {
+            taken += f.size;
         }
     }
-    std::sort(journals.begin(), journals.end());
-    for (const std::filesystem::path& path : journals) {
-        const std::string name = path_utf8(path.filename());
-        if (std::filesystem::file_size(path, error) > largest_journal || error) {
-            out.notes.push_back({name, "Заезд не учтён: файл журнала не читается"});
+    std::sort(journals.begin(), journals.end(),
+              [](const Found& a, const Found& b) { return a.path < b.path; });
+    for (const Found& f : journals) {
+        const std::string name = path_utf8(f.path.filename());
+        if (f.over_total) {
+            out.notes.push_back({name, "Заезд не учтён: журналы папки вместе больше " +
+                                           megabytes_text(limits.total) +
+                                           ", прочитаны более новые"});
             continue;
         }
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            out.notes.push_back({name, "Заезд не учтён: файл журнала не читается"});
+        const FileRead read = read_bounded(f.path, limits.file);
+        if (!read.ok()) {
+            out.notes.push_back(
+                {name, "Заезд не учтён: файл журнала не читается (" + read.fault + ")"});
             continue;
         }
-        JournalVerdict verdict = judge_journal(name, bytes);
+        JournalVerdict verdict = judge_journal(name, read.bytes);
         if (verdict.race) out.races.push_back(std::move(*verdict.race));
         if (verdict.note) out.notes.push_back(std::move(*verdict.note));
     }

@@ -56,8 +56,17 @@ struct FolderRaces {
     std::vector<ConfirmedRace> races;  // by journal name
     std::vector<RaceNote> notes;
 };
-// Every "*.journal" of the folder (a path from UTF-8 text).
+// How much of the folder's journals is read at once: no race writes a journal near a file's
+// limit, and a folder's day is far below the total.
+struct JournalLimits {
+    std::uintmax_t file = 64u << 20;
+    std::uintmax_t total = 64u << 20;
+};
+// Every "*.journal" of the folder (a path from UTF-8 text) that is a regular file: the newest
+// (by the time last written) first while they fit in the total, each of the rest a note; a
+// journal past the file's limit is a note too.
 FolderRaces read_folder_races(const std::filesystem::path& folder);
+FolderRaces read_folder_races(const std::filesystem::path& folder, const JournalLimits& limits);
 
 std::filesystem::path utf8_path(std::string_view utf8);
 std::string path_utf8(const std::filesystem::path& path);

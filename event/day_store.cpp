@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "event/atomic_file.h"
+#include "event/bounded_file.h"
 #include "event/entries_csv.h"
+#include "event/store_fault.h"
+#include "platform/core/durable_file.h"
 
 namespace event {
 namespace {
@@ -18,22 +19,38 @@ namespace {
 constexpr int schema_version = 1;
 constexpr int busy_wait_ms = 500;
 
+// Made in one transaction, the version with it: a file without this version is no store of ours.
 constexpr const char* schema = R"(
-CREATE TABLE IF NOT EXISTS entries (
+BEGIN;
+CREATE TABLE entries (
   day TEXT NOT NULL, class TEXT NOT NULL, grp TEXT NOT NULL, number INTEGER NOT NULL,
   name TEXT NOT NULL, club TEXT NOT NULL, start_number TEXT NOT NULL, row INTEGER NOT NULL,
   PRIMARY KEY (day, class, grp, number));
-CREATE TABLE IF NOT EXISTS overrides (
+CREATE TABLE overrides (
   day TEXT NOT NULL, class TEXT NOT NULL, grp TEXT NOT NULL, heat TEXT NOT NULL,
   boat INTEGER NOT NULL, entry_number INTEGER NOT NULL,
   PRIMARY KEY (day, class, grp, heat, boat));
-CREATE TABLE IF NOT EXISTS best_of (day TEXT PRIMARY KEY, n INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS penalties (
+CREATE TABLE best_of (day TEXT PRIMARY KEY, n INTEGER NOT NULL);
+CREATE TABLE penalties (
   id INTEGER PRIMARY KEY AUTOINCREMENT, journal TEXT NOT NULL, boat INTEGER NOT NULL,
   reason TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS left_out (journal TEXT PRIMARY KEY);
+CREATE TABLE left_out (journal TEXT PRIMARY KEY);
 PRAGMA user_version = 1;
+COMMIT;
 )";
+
+// The tables and their columns in order, as the schema makes them.
+struct TableShape {
+    const char* name;
+    std::vector<std::string> columns;
+};
+const TableShape table_shapes[] = {
+    {"entries", {"day", "class", "grp", "number", "name", "club", "start_number", "row"}},
+    {"overrides", {"day", "class", "grp", "heat", "boat", "entry_number"}},
+    {"best_of", {"day", "n"}},
+    {"penalties", {"id", "journal", "boat", "reason"}},
+    {"left_out", {"journal"}},
+};
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -44,7 +61,6 @@ class Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    bool ok() const { return s_ != nullptr; }
     Statement& text(int at, const std::string& value) {
         sqlite3_bind_text(s_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         return *this;
@@ -53,14 +69,17 @@ class Statement {
         sqlite3_bind_int64(s_, at, value);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error.
+    // SQLITE_ROW, SQLITE_DONE or the code of the failure.
     int step() {
-        return s_ ? sqlite3_step(s_) : (prepared_ != SQLITE_OK ? prepared_ : SQLITE_ERROR);
+        if (s_ == nullptr) return prepared_ != SQLITE_OK ? prepared_ : SQLITE_ERROR;
+        return sqlite3_step(s_);
     }
-    bool done() {
+    // SQLITE_OK when the statement ran to its end, else the code it failed with; ready to run
+    // again.
+    int done() {
         const int rc = step();
-        sqlite3_reset(s_);
-        return rc == SQLITE_DONE;
+        if (s_ != nullptr) sqlite3_reset(s_);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     std::string column_text(int at) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s_, at));
@@ -81,30 +100,86 @@ std::string day_key(const Day& day) {
     return text;
 }
 
-std::string single_text(sqlite3* db, const char* sql) {
-    Statement s(db, sql);
-    return s.step() == SQLITE_ROW ? s.column_text(0) : std::string();
-}
-
-// Opens the file and checks that it is a store of ours, whole; the SQLite code of the failure.
-int open_checked(const std::filesystem::path& path, sqlite3** db) {
-    int rc = sqlite3_open_v2(path_utf8(path).c_str(), db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(*db, busy_wait_ms);
-    Statement check(*db, "PRAGMA quick_check");
-    rc = check.step();
-    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-    if (check.column_text(0) != "ok") return SQLITE_CORRUPT;
-    const std::string version = single_text(*db, "PRAGMA user_version");
-    if (version != "0" && version != std::to_string(schema_version)) return SQLITE_NOTADB;
-    rc = sqlite3_exec(*db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    return sqlite3_exec(*db, schema, nullptr, nullptr, nullptr);
+// Whether the open file is a store of ours, whole: SQLITE_OK; SQLITE_NOTADB for another
+// program's database (or an empty file), SQLITE_CORRUPT for a damaged one; else the code that
+// kept the question open (a lock, the disk).
+int check_store(sqlite3* db) {
+    {
+        Statement version(db, "PRAGMA user_version");
+        const int rc = version.step();
+        if (rc != SQLITE_ROW) return rc;
+        if (version.column_int(0) != schema_version) return SQLITE_NOTADB;
+    }
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int rc = check.step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+        if (check.column_text(0) != "ok") return SQLITE_CORRUPT;
+    }
+    for (const TableShape& table : table_shapes) {
+        Statement columns(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+        columns.text(1, table.name);
+        std::vector<std::string> found;
+        int rc = SQLITE_ROW;
+        while ((rc = columns.step()) == SQLITE_ROW) found.push_back(columns.column_text(0));
+        if (rc != SQLITE_DONE) return rc;
+        if (found != table.columns) return SQLITE_NOTADB;
+    }
+    return SQLITE_OK;
 }
 
 bool damaged(int rc) {
+    rc &= 0xff;
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT;
+}
+
+// Opens a file that is there (never makes one) and checks it; the code, the handle in `db`.
+int open_existing(const std::filesystem::path& path, sqlite3** db) {
+    const int rc = sqlite3_open_v2(path_utf8(path).c_str(), db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_busy_timeout(*db, busy_wait_ms);
+    const int checked = check_store(*db);
+    if (checked != SQLITE_OK) return checked;
+    return sqlite3_exec(*db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+}
+
+std::filesystem::path with_suffix(const std::filesystem::path& path, const std::string& suffix) {
+    std::filesystem::path out = path;
+    out += suffix;
+    return out;
+}
+
+bool taken(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// The files SQLite keeps beside a database while it changes: a rollback journal left there
+// would be played into whatever file next takes the name.
+constexpr const char* companions[] = {"-journal", "-wal", "-shm"};
+
+// Moves the file at the path (and its companions) to the first free "NAME.bad-N", never over
+// another; the name taken, or empty when it could not be moved.
+std::filesystem::path set_aside(const std::filesystem::path& path) {
+    for (int n = 1; n <= 9999; ++n) {
+        const std::filesystem::path aside = with_suffix(path, ".bad-" + std::to_string(n));
+        if (taken(aside)) continue;
+        if (!platform::rename_to_new(path_utf8(path), path_utf8(aside))) {
+            if (taken(aside)) continue;  // taken meanwhile
+            return {};
+        }
+        for (const char* companion : companions) {
+            const std::filesystem::path side = with_suffix(path, companion);
+            if (!taken(side)) continue;
+            if (!platform::rename_to_new(path_utf8(side),
+                                         path_utf8(with_suffix(aside, companion)))) {
+                std::error_code error;
+                std::filesystem::remove(side, error);
+            }
+        }
+        return aside;
+    }
+    return {};
 }
 
 std::optional<Day> export_day(const std::string& file_name) {
@@ -118,10 +193,109 @@ std::optional<Day> export_day(const std::string& file_name) {
     return day;
 }
 
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// The day's rows in place of those it had, inside the caller's transaction.
+int put_entries(sqlite3* db, const std::string& key, const std::vector<Entry>& entries) {
+    Statement clear(db, "DELETE FROM entries WHERE day = ?1");
+    if (const int rc = clear.text(1, key).done(); rc != SQLITE_OK) return rc;
+    Statement add(db, "INSERT INTO entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        add.text(1, key).text(2, e.class_token).text(3, e.group_token).integer(4, e.number);
+        add.text(5, e.name).text(6, e.club).text(7, e.start_number);
+        if (const int rc = add.integer(8, static_cast<int64_t>(i)).done(); rc != SQLITE_OK) {
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+struct Built {
+    int rc = SQLITE_OK;
+    int restored = 0;                 // the days whose entries came back from their files
+    std::vector<std::string> unread;  // the files that could not be taken, and why
+};
+
+// A new store made whole beside the path, with the entries of every day's file of the folder,
+// and only then put at the path: a full disk or a cut leaves no empty store there.
+Built build_store(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    Built out;
+    const std::filesystem::path part = part_path(path);
+    std::error_code error;
+    std::filesystem::remove(part, error);  // left by a build cut short
+    for (const char* companion : companions)
+        std::filesystem::remove(with_suffix(part, companion), error);
+    sqlite3* db = nullptr;
+    out.rc = sqlite3_open_v2(path_utf8(part).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (out.rc == SQLITE_OK) out.rc = exec(db, "PRAGMA synchronous = FULL");
+    if (out.rc == SQLITE_OK) out.rc = exec(db, schema);
+    std::vector<std::filesystem::path> exports;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        if (export_day(path_utf8(item.path().filename()))) exports.push_back(item.path());
+    }
+    std::sort(exports.begin(), exports.end());
+    for (const std::filesystem::path& file : exports) {
+        if (out.rc != SQLITE_OK) break;
+        const std::string name = path_utf8(file.filename());
+        const FileRead read = read_bounded(file, largest_entries_file);
+        const EntriesImport entries =
+            read.ok() ? parse_entries_csv(read.bytes) : EntriesImport{{}, read.fault};
+        if (!entries.ok()) {
+            out.unread.push_back(name + ": " + entries.fault);
+            continue;
+        }
+        out.rc = exec(db, "BEGIN IMMEDIATE");
+        if (out.rc == SQLITE_OK) {
+            out.rc = put_entries(db, day_key(*export_day(name)), entries.entries);
+        }
+        if (out.rc == SQLITE_OK) out.rc = exec(db, "COMMIT");
+        if (out.rc == SQLITE_OK) ++out.restored;
+    }
+    if (out.rc != SQLITE_OK) exec(db, "ROLLBACK");
+    const int closed = sqlite3_close(db);
+    if (out.rc == SQLITE_OK) out.rc = closed;
+    // A journal left beside a store that is gone would be played into the new one.
+    for (const char* companion : companions) {
+        if (out.rc == SQLITE_OK && taken(with_suffix(path, companion))) {
+            std::filesystem::remove(with_suffix(path, companion), error);
+        }
+    }
+    if (out.rc == SQLITE_OK && !platform::rename_to_new(path_utf8(part), path_utf8(path))) {
+        out.rc = SQLITE_CANTOPEN;
+    }
+    if (out.rc != SQLITE_OK) {
+        std::filesystem::remove(part, error);
+        for (const char* companion : companions)
+            std::filesystem::remove(with_suffix(part, companion), error);
+    }
+    return out;
+}
+
+std::string quoted_path(const std::filesystem::path& path) {
+    return "«" + path_utf8(path) + "»";
+}
+
+std::string open_failure(const std::filesystem::path& path, const std::string& cause) {
+    return "База итогов дня " + quoted_path(path) + " не открывается: " + cause +
+           ". Итоги считаются по журналам; участники, штрафы и настройки не сохраняются.";
+}
+
 }  // namespace
 
 std::filesystem::path entries_export_path(const std::filesystem::path& folder, const Day& day) {
     return folder / utf8_path("Участники " + day_text(day) + ".csv");
+}
+
+std::optional<std::size_t> exported_entries(const std::filesystem::path& folder, const Day& day) {
+    const FileRead read = read_bounded(entries_export_path(folder, day), largest_entries_file);
+    if (!read.ok()) return std::nullopt;
+    const EntriesImport entries = parse_entries_csv(read.bytes);
+    if (!entries.ok()) return std::nullopt;
+    return entries.entries.size();
 }
 
 DayStore::DayStore(sqlite3* db, std::filesystem::path folder)
@@ -135,74 +309,79 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     Opened out;
     const std::filesystem::path path = folder / utf8_path(store_file_name);
     std::error_code error;
-    const bool existed = std::filesystem::exists(path, error);
+    const std::filesystem::file_status link = std::filesystem::symlink_status(path, error);
+    const std::filesystem::file_status target = std::filesystem::status(path, error);
     sqlite3* db = nullptr;
-    int rc = open_checked(path, &db);
-    bool rebuild = !existed;
-    if (damaged(rc)) {
+    std::string aside_note;
+    if (std::filesystem::exists(link)) {
+        if (std::filesystem::is_directory(target)) {
+            out.note = open_failure(path, "на месте файла базы папка");
+            return out;
+        }
+        // A pipe, a device or a dangling link in the store's place is never opened: set aside.
+        int rc =
+            std::filesystem::is_regular_file(target) ? open_existing(path, &db) : SQLITE_NOTADB;
+        if (rc == SQLITE_OK) {
+            out.store.reset(new DayStore(db, folder));
+            return out;
+        }
         sqlite3_close(db);
         db = nullptr;
-        std::filesystem::path aside = path;
-        aside += ".damaged";
-        std::filesystem::rename(path, aside, error);
-        for (const char* companion : {"-journal", "-wal", "-shm"}) {
-            std::filesystem::path side = path;
-            side += companion;
-            std::filesystem::remove(side, error);
+        if (!damaged(rc)) {
+            out.note = open_failure(path, store_fault_text(rc));
+            return out;
         }
-        rc = open_checked(path, &db);
-        rebuild = true;
-        out.note = "База итогов дня была повреждена (оставлена как " + path_utf8(aside.filename()) +
-                   ") и собрана заново: участники из их файлов, итоги из журналов гонок.";
+        const std::filesystem::path aside = set_aside(path);
+        if (aside.empty()) {
+            out.note =
+                open_failure(path, store_fault_text(rc) + ", и его не удалось отложить в сторону");
+            return out;
+        }
+        aside_note =
+            "База итогов дня была повреждена или не является базой программы (оставлена как " +
+            path_utf8(aside.filename()) + ")";
     }
+    const Built built = build_store(folder, path);
+    int rc = built.rc;
+    if (rc == SQLITE_OK) rc = open_existing(path, &db);
     if (rc != SQLITE_OK) {
-        const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        out.note =
-            (rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? "База итогов дня занята другой программой: "
-                                                      : "База итогов дня не открывается: ") +
-            why + ". Итоги считаются по журналам; участники, штрафы и настройки не сохраняются.";
+        out.note = (aside_note.empty() ? std::string() : aside_note + ". ") +
+                   open_failure(path, store_fault_text(rc));
         return out;
     }
     out.store.reset(new DayStore(db, folder));
-    if (!rebuild) return out;
-    int restored = 0;
-    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-        const std::optional<Day> day = export_day(path_utf8(item.path().filename()));
-        if (!day) continue;
-        std::ifstream file(item.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-        const EntriesImport read = parse_entries_csv(bytes);
-        if (read.ok() && out.store->replace_entries(*day, read.entries)) ++restored;
+    std::string said = aside_note.empty() ? std::string() : aside_note + " и собрана заново";
+    if (said.empty() && (built.restored > 0 || !built.unread.empty())) {
+        said = "База итогов дня собрана заново";
     }
-    if (restored > 0 && out.note.empty()) {
-        out.note =
-            "База итогов дня собрана заново: участники из их файлов, итоги из журналов гонок.";
+    if (!said.empty()) {
+        said += ": участники из их файлов, итоги из журналов гонок.";
+        for (const std::string& unread : built.unread) said += "\nНе прочитан файл " + unread + ".";
     }
+    out.note = said;
     return out;
 }
 
-bool DayStore::fail(const std::string& what) {
-    last_error_ = what + ": " + sqlite3_errmsg(db_);
+bool DayStore::fail(int rc) {
+    last_code_ = rc;
+    last_error_ = "Изменение не сохранено: " + store_fault_text(rc) + " (" +
+                  quoted_path(folder_ / utf8_path(store_file_name)) + ")";
     return false;
-}
-
-bool DayStore::run(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 template <typename Fill>
 bool DayStore::in_transaction(Fill fill) {
     last_error_.clear();
-    if (!run("BEGIN IMMEDIATE")) return fail("Изменение не сохранено");
-    if (!fill() || !run("COMMIT")) {
-        const std::string why = sqlite3_errmsg(db_);
-        run("ROLLBACK");
-        last_error_ = "Изменение не сохранено: " + why;
-        return false;
+    last_code_ = SQLITE_OK;
+    fewer_refused_ = false;
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        rc = fill();
+        if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
+        if (rc != SQLITE_OK) exec(db_, "ROLLBACK");
     }
-    return true;
+    return rc == SQLITE_OK || fail(rc);
 }
 
 DayBook DayStore::load(const Day& day) {
@@ -251,25 +430,30 @@ DayBook DayStore::load(const Day& day) {
     return book;
 }
 
-bool DayStore::replace_entries(const Day& day, const std::vector<Entry>& entries) {
+bool DayStore::replace_entries(const Day& day, const std::vector<Entry>& entries,
+                               FewerEntries fewer) {
     if (const std::string fault = entries_fault(entries); !fault.empty()) {
         last_error_ = fault;
+        last_code_ = SQLITE_OK;
+        fewer_refused_ = false;
         return false;
     }
-    const std::string key = day_key(day);
-    const bool stored = in_transaction([&] {
-        Statement clear(db_, "DELETE FROM entries WHERE day = ?1");
-        if (!clear.text(1, key).done()) return false;
-        Statement add(db_, "INSERT INTO entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            add.text(1, key).text(2, e.class_token).text(3, e.group_token).integer(4, e.number);
-            add.text(5, e.name).text(6, e.club).text(7, e.start_number);
-            if (!add.integer(8, static_cast<int64_t>(i)).done()) return false;
+    // The file beside is what the store is rebuilt from: a shorter list takes its rows away
+    // only when the official said so.
+    if (fewer != FewerEntries::agreed) {
+        const std::optional<std::size_t> before = exported_entries(folder_, day);
+        if (before && *before > entries.size()) {
+            last_error_ = "В файле " + path_utf8(entries_export_path(folder_, day).filename()) +
+                          " участников " + std::to_string(*before) + ", сохраняется " +
+                          std::to_string(entries.size()) +
+                          ": участники не сохранены, пока удаление не подтверждено.";
+            last_code_ = SQLITE_OK;
+            fewer_refused_ = true;
+            return false;
         }
-        return true;
-    });
-    if (!stored) return false;
+    }
+    const std::string key = day_key(day);
+    if (!in_transaction([&] { return put_entries(db_, key, entries); })) return false;
     const std::string failed =
         write_atomically(entries_export_path(folder_, day), entries_csv(entries));
     if (!failed.empty()) last_error_ = "Участники сохранены в базе, но " + failed;
@@ -280,13 +464,16 @@ bool DayStore::replace_overrides(const Day& day, const std::vector<HeatOverride>
     const std::string key = day_key(day);
     return in_transaction([&] {
         Statement clear(db_, "DELETE FROM overrides WHERE day = ?1");
-        if (!clear.text(1, key).done()) return false;
+        if (const int rc = clear.text(1, key).done(); rc != SQLITE_OK) return rc;
         Statement add(db_, "INSERT OR REPLACE INTO overrides VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         for (const HeatOverride& o : overrides) {
             add.text(1, key).text(2, o.class_token).text(3, o.group_token).text(4, o.heat_token);
-            if (!add.integer(5, o.boat).integer(6, o.entry_number).done()) return false;
+            if (const int rc = add.integer(5, o.boat).integer(6, o.entry_number).done();
+                rc != SQLITE_OK) {
+                return rc;
+            }
         }
-        return true;
+        return SQLITE_OK;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ inline constexpr std::string_view store_file_name = "race-day.sqlite";
 // The entries of a day, kept beside the store after every change: the store is rebuilt from
 // these when it is lost or damaged, and an official can open them in a spreadsheet.
 std::filesystem::path entries_export_path(const std::filesystem::path& folder, const Day& day);
+// The number of entries in that file, when it is there and reads as a list.
+std::optional<std::size_t> exported_entries(const std::filesystem::path& folder, const Day& day);
+
+// Whether the official agreed that the day's list may become shorter than its file beside.
+enum class FewerEntries { refuse, agreed };
 
 // The day's entries, heat overrides and number of counted heats, and every race's penalties and
 // whether it is left out, in an SQLite database: each change one transaction, so that a power
@@ -28,8 +34,10 @@ class DayStore {
         std::unique_ptr<DayStore> store;  // none when the folder takes no database
         std::string note;                 // what happened on the way: a rebuild, a failure
     };
-    // Opens the folder's store; a damaged one is set aside (".damaged") and a new one made, the
-    // entries read back from their exports.
+    // Opens the folder's store. A file that is not a store of this program (damaged, empty,
+    // another schema or version, no regular file) is set aside as "race-day.sqlite.bad-N", never
+    // over an earlier one, and a new store is made whole beside and put in its place, the
+    // entries read back from their exports. A store busy or out of reach is left as it is.
     static Opened open(const std::filesystem::path& folder);
     ~DayStore();
     DayStore(const DayStore&) = delete;
@@ -39,7 +47,10 @@ class DayStore {
 
     // Each returns false, with last_error() saying why, when the change did not reach the store;
     // then the store holds what it held before.
-    bool replace_entries(const Day& day, const std::vector<Entry>& entries);
+    // A list shorter than the day's file beside the store is refused, with nothing changed and
+    // fewer_refused() true, unless `fewer` says the official agreed.
+    bool replace_entries(const Day& day, const std::vector<Entry>& entries,
+                         FewerEntries fewer = FewerEntries::refuse);
     bool replace_overrides(const Day& day, const std::vector<HeatOverride>& overrides);
     bool set_best_of(const Day& day, int32_t best_of);
     bool add_penalty(const std::string& journal_name, int32_t boat, const std::string& reason);
@@ -47,18 +58,25 @@ class DayStore {
     bool set_left_out(const std::string& journal_name, bool left_out);
 
     const std::string& last_error() const { return last_error_; }
+    // The SQLite code the last failed change returned; SQLITE_OK (0) when it failed for another
+    // reason or did not fail.
+    int last_code() const { return last_code_; }
+    // The last replace_entries was refused only for shortening the file beside: a question for
+    // the official, then the call again with FewerEntries::agreed.
+    bool fewer_refused() const { return fewer_refused_; }
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
     DayStore(sqlite3* db, std::filesystem::path folder);
-    bool run(const char* sql);
     template <typename Fill>
     bool in_transaction(Fill fill);
-    bool fail(const std::string& what);
+    bool fail(int rc);
 
     sqlite3* db_;
     std::filesystem::path folder_;
     std::string last_error_;
+    int last_code_ = 0;
+    bool fewer_refused_ = false;
 };
 
 }  // namespace event

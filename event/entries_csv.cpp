@@ -56,7 +56,8 @@ EntriesImport parse_entries_csv(std::string_view bytes) {
     if (bytes.size() > largest_entries_file) {
         return refused("Файл больше 2 МБ: это не список участников");
     }
-    if (bytes.starts_with(utf8_bom)) bytes.remove_prefix(utf8_bom.size());
+    // A file saved again by a program that adds its own mark may carry two or more.
+    while (bytes.starts_with(utf8_bom)) bytes.remove_prefix(utf8_bom.size());
     if (const std::size_t line = first_line_not_utf8(bytes); line != 0) {
         return refused(
             line_fault(line, "текст не в кодировке UTF-8 (сохраните файл как CSV UTF-8)"));

@@ -21,9 +21,9 @@ struct EntriesImport {
     bool ok() const { return fault.empty(); }
 };
 
-// A table a spreadsheet writes: UTF-8 with or without a byte-order mark, comma or semicolon
-// separated (the header row decides), a header row naming the columns in any order. Every row is
-// checked before any is taken.
+// A table a spreadsheet writes: UTF-8 with or without byte-order marks (any number before the
+// header), comma or semicolon separated (the header row decides), a header row naming the
+// columns in any order. Every row is checked before any is taken.
 EntriesImport parse_entries_csv(std::string_view bytes);
 
 // The list as such a table: UTF-8 with a byte-order mark, comma-separated, CR LF after each row,

@@ -2,6 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <string>
+#include <vector>
+
 #include "event/entries.h"
 #include "event/sheet_columns.h"
 #include "event/sheet_texts.h"
@@ -53,6 +56,62 @@ lxw_row_t add_ranking(lxw_worksheet* ws, lxw_row_t row, const Formats& f,
     return row + 1;
 }
 
+void write_row(lxw_worksheet* ws, lxw_row_t row, const std::vector<std::string>& texts,
+               lxw_format* format) {
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), texts[c].c_str(), format);
+    }
+}
+
+// What the page tells beside the tables: each penalty with the jury's reason, each race of the
+// class that does not count and why, each journal that could not be read. A sheet of its own,
+// made only when there is something to tell.
+void add_notes(lxw_workbook* wb, const Formats& f, const DaySheet& sheet,
+               const ClassSheet& standings) {
+    std::vector<std::vector<std::string>> penalties, aside;
+    for (const Ranking* ranking : {&standings.final_ranking, &standings.qualifying}) {
+        for (const SheetRow& r : ranking->rows) {
+            for (int32_t k : ranking->heats) {
+                for (const Penalty& p : r.heats[k].penalties) {
+                    penalties.push_back({r.name, group_text_of(r.group_token),
+                                         std::to_string(r.number), "Заезд " + std::to_string(k),
+                                         "минус круг", p.reason});
+                }
+            }
+        }
+    }
+    for (const DayRaceLine& line : sheet.races) {
+        if (line.settings.class_token != standings.class_token || line.use == RaceUse::counted)
+            continue;
+        aside.push_back({race_line_text(line), race_use_text(line.use)});
+    }
+    for (const RaceNote& note : sheet.notes) aside.push_back({note.journal_name, note.text});
+    if (penalties.empty() && aside.empty()) return;
+
+    lxw_worksheet* ws = workbook_add_worksheet(wb, notes_sheet_name);
+    lxw_row_t row = 0;
+    const std::string title =
+        "Примечания: " + class_text_of(standings.class_token) + ", " + day_text(sheet.day);
+    worksheet_write_string(ws, row++, 0, title.c_str(), f.title);
+    ++row;
+    if (!penalties.empty()) {
+        worksheet_write_string(ws, row++, 0, "Штрафы", f.title);
+        write_row(ws, row++, {"Участник", "Группа", "Номер", "Заезд", "Штраф", "Причина"},
+                  f.header);
+        // Written as strings, never as formulas, whatever they start with.
+        for (const std::vector<std::string>& line : penalties) write_row(ws, row++, line, nullptr);
+        ++row;
+    }
+    if (!aside.empty()) {
+        worksheet_write_string(ws, row++, 0, "Не учтены", f.title);
+        write_row(ws, row++, {"Заезд", "Почему"}, f.header);
+        for (const std::vector<std::string>& line : aside) write_row(ws, row++, line, nullptr);
+    }
+    worksheet_set_column(ws, 0, 0, 30, nullptr);
+    worksheet_set_column(ws, 1, 1, 24, nullptr);
+    worksheet_set_column(ws, 5, 5, 40, nullptr);
+}
+
 }  // namespace
 
 std::string write_class_xlsx(const std::filesystem::path& path, const DaySheet& sheet,
@@ -96,6 +155,7 @@ std::string write_class_xlsx(const std::filesystem::path& path, const DaySheet& 
     }
     worksheet_set_column(ws, 1, 2, 24, nullptr);
     worksheet_set_column(ws, 3, 3, 11, nullptr);
+    add_notes(wb, f, sheet, standings);
     return workbook_close(wb) == LXW_NO_ERROR ? std::string() : failed;
 }
 

@@ -399,7 +399,8 @@ TEST_F(RaceDayTest, ExitWithSavesPendingMakesEveryOne) {
     install(write_file("roster.csv", roster));
     constexpr int saves = 12;
     for (int k = 1; k <= saves; ++k) {
-        day->set_entries(entries_named("v" + std::to_string(k)));
+        // One entry where the roster had two: the official agreed to the shorter list.
+        day->set_entries(entries_named("v" + std::to_string(k)), event::FewerEntries::agreed);
         day->add_penalty("some.journal", 1, QString::number(k));
     }
     ASSERT_TRUE(day->saving());
@@ -463,6 +464,40 @@ TEST_F(RaceDayTest, ClassWithoutACountedRaceHasNoSheetFiles) {
     QFile kept(theirs);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("мои заметки\n"));
+}
+
+// A row taken away shortens the entries file the store is rebuilt from: only on the official's
+// word.
+TEST_F(RaceDayTest, EntriesWindowAsksBeforeTheListGetsShorter) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    const QString backup = QString::fromStdString(event::path_utf8(
+        event::entries_export_path(event::utf8_path(day->folder().toStdString()), day->day())));
+    QStringList asked;
+    bool answer = false;
+    responder.on_question = [&](const QString& text) {
+        asked << text;
+        return answer;
+    };
+    window->entries_table()->removeRow(1);
+    EXPECT_EQ(window->save(), QString());  // posted; the store's answer brings the question
+    settle();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("участников 2, сохраняется 1")))
+        << asked[0].toStdString();
+    EXPECT_EQ(day->book().entries.size(), 2u);
+    EXPECT_EQ(event::exported_entries(event::utf8_path(day->folder().toStdString()), day->day()),
+              2u);
+    answer = true;
+    EXPECT_EQ(window->save(), QString());
+    settle();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(day->book().entries.size(), 1u);
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_EQ(event::exported_entries(event::utf8_path(day->folder().toStdString()), day->day()),
+              1u);
 }
 
 }  // namespace

@@ -161,14 +161,16 @@ standings() {
 }
 
 sheet="$e2e_work/Итоги Eco-hydro 17-05-2026.csv"
-for _ in $(seq 50); do [ -f "$sheet" ] && break; sleep 0.1; done
+sheet_text() { tail -c +4 "$sheet" | tr -d '\r'; }
+expected=$(standings 1 0)
+# The sheet of the earlier heats is there before the last confirmation has been read: wait for
+# the last heat's, not for any.
+for _ in $(seq 100); do [ -f "$sheet" ] && [ "$(sheet_text)" = "$expected" ] && break; sleep 0.1; done
 [ -f "$sheet" ] || fail "no sheet of the day beside the protocols"
 for ext in html xlsx; do
   [ -s "$e2e_work/Итоги Eco-hydro 17-05-2026.$ext" ] || fail "no .$ext of the day"
 done
 [ "$(head -c 3 "$sheet" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] || fail "the sheet's table has no byte-order mark"
-sheet_text() { tail -c +4 "$sheet" | tr -d '\r'; }
-expected=$(standings 1 0)
 diff <(echo "$expected") <(sheet_text) || fail "the day's sheet differs from the protocols' standings"
 echo "$expected"
 

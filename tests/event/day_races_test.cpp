@@ -87,5 +87,41 @@ TEST(ReadFolderRaces, TakesTheJournalsOnlyAndNotesTheDamaged) {
     std::filesystem::remove_all(folder);
 }
 
+// Past the total the older journals are left unread, each named; the newest are the day's.
+TEST(ReadFolderRaces, ReadsTheNewestWithinTheTotalAndNamesTheRest) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "day_races_total";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // Named against their age, so that the order of names cannot stand in for the newest.
+    const std::vector<std::string> newest_first = {"a.journal", "d.journal", "b.journal",
+                                                   "c.journal"};
+    for (std::size_t i = 0; i < newest_first.size(); ++i) {
+        const std::filesystem::path path = folder / newest_first[i];
+        std::ofstream(path, std::ios::binary) << whole;
+        std::filesystem::last_write_time(path, now - std::chrono::hours(i));
+    }
+    const JournalLimits limits{.file = whole.size(), .total = whole.size() * 2 + whole.size() / 2};
+    const FolderRaces read = read_folder_races(folder, limits);
+    ASSERT_EQ(read.races.size(), 2u);
+    EXPECT_EQ(read.races[0].journal_name, "a.journal");
+    EXPECT_EQ(read.races[1].journal_name, "d.journal");
+    ASSERT_EQ(read.notes.size(), 2u);
+    EXPECT_EQ(read.notes[0].journal_name, "b.journal");
+    EXPECT_EQ(read.notes[1].journal_name, "c.journal");
+    EXPECT_NE(read.notes[0].text.find("вместе больше"), std::string::npos) << read.notes[0].text;
+    // One past the file's limit is a note of its own and leaves the total to the others.
+    std::ofstream(folder / "e.journal", std::ios::binary) << whole << '\n';
+    std::filesystem::last_write_time(folder / "e.journal", now + std::chrono::hours(1));
+    const FolderRaces again = read_folder_races(folder, limits);
+    ASSERT_EQ(again.races.size(), 2u);
+    EXPECT_EQ(again.races[0].journal_name, "a.journal");
+    ASSERT_EQ(again.notes.size(), 3u);
+    EXPECT_EQ(again.notes[2].journal_name, "e.journal");
+    EXPECT_NE(again.notes[2].text.find("больше"), std::string::npos) << again.notes[2].text;
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace event

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "event/entries_csv.h"
 
@@ -20,9 +24,9 @@ class DayStoreTest : public ::testing::Test {
   protected:
     std::filesystem::path folder;
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("day_store_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder = std::filesystem::path(::testing::TempDir()) / ("day_store_" + name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
@@ -97,7 +101,7 @@ TEST_F(DayStoreTest, DamagedStoreSetAsideAndRebuiltFromTheExport) {
     std::unique_ptr<DayStore> store = opened(&note);
     ASSERT_TRUE(store) << note;
     EXPECT_NE(note.find("повреждена"), std::string::npos) << note;
-    EXPECT_TRUE(std::filesystem::exists(folder / (std::string(store_file_name) + ".damaged")));
+    EXPECT_TRUE(std::filesystem::exists(folder / (std::string(store_file_name) + ".bad-1")));
     EXPECT_EQ(store->load(day).entries, roster);
 }
 
@@ -117,8 +121,12 @@ TEST_F(DayStoreTest, LockedStoreRefusesTheChangeAndKeepsWhatItHeld) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(store_path().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_FALSE(store->replace_entries(day, {roster[0]}));
+    EXPECT_FALSE(store->replace_entries(day, {roster[0]}, FewerEntries::agreed));
     EXPECT_NE(store->last_error().find("не сохранено"), std::string::npos) << store->last_error();
+    EXPECT_NE(store->last_error().find("база занята другой программой"), std::string::npos)
+        << store->last_error();
+    EXPECT_NE(store->last_error().find(path_utf8(store_path())), std::string::npos);
+    EXPECT_EQ(store->last_code() & 0xff, SQLITE_BUSY);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(store->load(day).entries, roster);
@@ -168,6 +176,192 @@ TEST_F(DayStoreTest, KillDuringWritesLeavesAWholeCommittedList) {
         const int n = static_cast<int>(entries.size());
         for (const Entry& e : entries) EXPECT_EQ(e.name, "list " + std::to_string(n));
     }
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void run_sql(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// What can take the store's place and is no store of this program: given the path of a good one.
+struct Foreign {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+void PrintTo(const Foreign& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ForeignStore : public DayStoreTest, public ::testing::WithParamInterface<Foreign> {};
+
+// Each is set aside under a new number, the store made again with the entries from their file,
+// and a change is saved.
+TEST_P(ForeignStore, SetAsideNumberedAndRebuiltFromTheEntriesFile) {
+    ASSERT_TRUE(opened()->replace_entries(day, roster));
+    for (int round = 1; round <= 2; ++round) {
+        GetParam().make(store_path());
+        std::string note;
+        std::unique_ptr<DayStore> store = opened(&note);
+        ASSERT_TRUE(store) << note;
+        const std::filesystem::path aside =
+            folder / (std::string(store_file_name) + ".bad-" + std::to_string(round));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside))) << round;
+        EXPECT_NE(note.find(path_utf8(aside.filename())), std::string::npos) << note;
+        EXPECT_EQ(store->load(day).entries, roster);
+        EXPECT_TRUE(store->add_penalty("a.journal", 1, "буй")) << store->last_error();
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(store_path())));
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string(store_file_name) + ".part")));
+    }
+    // The first set aside is still there beside the second.
+    EXPECT_TRUE(std::filesystem::exists(
+        std::filesystem::symlink_status(folder / (std::string(store_file_name) + ".bad-1"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, ForeignStore,
+    ::testing::Values(
+        // A full disk at the start leaves such a file.
+        Foreign{"Empty", [](const std::filesystem::path& p) { std::ofstream(p, std::ios::trunc); }},
+        Foreign{"AnotherProgramsDatabase",
+                [](const std::filesystem::path& p) {
+                    std::filesystem::remove(p);
+                    run_sql(p, "CREATE TABLE entries (x); CREATE TABLE penalties (y);");
+                }},
+        Foreign{"AnotherVersion",
+                [](const std::filesystem::path& p) { run_sql(p, "PRAGMA user_version = 2"); }},
+        Foreign{"AColumnMissing",
+                [](const std::filesystem::path& p) {
+                    run_sql(p, "ALTER TABLE penalties DROP COLUMN reason");
+                }},
+        Foreign{"ATableMissing",
+                [](const std::filesystem::path& p) { run_sql(p, "DROP TABLE left_out"); }},
+        Foreign{"LinkToDevZero",
+                [](const std::filesystem::path& p) {
+                    std::filesystem::remove(p);
+                    std::filesystem::create_symlink("/dev/zero", p);
+                }},
+        Foreign{"Pipe",
+                [](const std::filesystem::path& p) {
+                    std::filesystem::remove(p);
+                    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+                }}),
+    [](const auto& info) { return info.param.name; });
+
+// The entries' file is the store's backup: a shorter list replaces it only on the official's word.
+TEST_F(DayStoreTest, ShorterListWaitsForTheOfficialsWord) {
+    std::unique_ptr<DayStore> store = opened();
+    ASSERT_TRUE(store->replace_entries(day, roster));
+    EXPECT_FALSE(store->replace_entries(day, {}));
+    EXPECT_TRUE(store->fewer_refused());
+    EXPECT_NE(store->last_error().find("участников 2, сохраняется 0"), std::string::npos)
+        << store->last_error();
+    EXPECT_EQ(parse_entries_csv(file_bytes(entries_export_path(folder, day))).entries, roster);
+    EXPECT_EQ(store->load(day).entries, roster);
+    EXPECT_EQ(exported_entries(folder, day), 2u);
+
+    ASSERT_TRUE(store->replace_entries(day, {roster[1]}, FewerEntries::agreed));
+    EXPECT_FALSE(store->fewer_refused());
+    EXPECT_EQ(parse_entries_csv(file_bytes(entries_export_path(folder, day))).entries,
+              (std::vector<Entry>{roster[1]}));
+    // As many or more rows need no word.
+    EXPECT_TRUE(store->replace_entries(day, {roster[0]}));
+    EXPECT_TRUE(store->replace_entries(day, roster));
+    EXPECT_EQ(store->load(day).entries, roster);
+}
+
+// The start with a store left empty by a full disk, then "Сохранить" of what the window showed:
+// the names are back from their file, and an empty list would not wipe it.
+TEST_F(DayStoreTest, EmptyStoreNeitherHidesTheNamesNorLetsTheBackupGo) {
+    ASSERT_TRUE(opened()->replace_entries(day, roster));
+    std::filesystem::resize_file(store_path(), 0);
+    std::unique_ptr<DayStore> store = opened();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->load(day).entries, roster);
+    EXPECT_FALSE(store->replace_entries(day, {}));
+    EXPECT_EQ(parse_entries_csv(file_bytes(entries_export_path(folder, day))).entries, roster);
+}
+
+// A store held by another program is its own, busy: said so, and neither set aside nor rebuilt.
+TEST_F(DayStoreTest, BusyStoreIsSaidBusyAndLeftAsItIs) {
+    ASSERT_TRUE(opened()->replace_entries(day, roster));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store_path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const DayStore::Opened o = DayStore::open(folder);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(o.store);
+    EXPECT_NE(o.note.find("не открывается: база занята другой программой"), std::string::npos)
+        << o.note;
+    EXPECT_NE(o.note.find(path_utf8(store_path())), std::string::npos) << o.note;
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(store_file_name) + ".bad-1")));
+    EXPECT_EQ(opened()->load(day).entries, roster);
+}
+
+// The store is made beside and put in place whole: a disk that fills while it is made leaves
+// nothing at the store's name, and says so. The full disk is a small file system of its own.
+TEST_F(DayStoreTest, FullDiskLeavesNoEmptyStoreAndSaysSo) {
+    const std::filesystem::path small = folder / "small";
+    std::filesystem::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no right to mount a small file system";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{small};
+    std::ofstream(entries_export_path(small, day), std::ios::binary) << entries_csv(roster);
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    const DayStore::Opened o = DayStore::open(small);
+    EXPECT_FALSE(o.store);
+    EXPECT_NE(o.note.find("не открывается: диск заполнен"), std::string::npos) << o.note;
+    EXPECT_NE(o.note.find(path_utf8(small / std::string(store_file_name))), std::string::npos)
+        << o.note;
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(small)) {
+        left.push_back(path_utf8(item.path().filename()));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "Участники 17-05-2026.csv"}));
+    // With room again the store is made with the entries.
+    std::filesystem::remove(small / "filler");
+    const DayStore::Opened again = DayStore::open(small);
+    ASSERT_TRUE(again.store) << again.note;
+    EXPECT_EQ(again.store->load(day).entries, roster);
+}
+
+// A rebuild reads the day's entries files as the import does, and never waits on or runs away
+// with something in a file's place.
+TEST_F(DayStoreTest, RebuildTakesRegularEntriesFilesOnlyAndNamesTheOthers) {
+    std::ofstream(entries_export_path(folder, day), std::ios::binary) << entries_csv(roster);
+    const Day pipe_day{2026, 5, 18}, zero_day{2026, 5, 19}, big_day{2026, 5, 20};
+    ASSERT_EQ(mkfifo(entries_export_path(folder, pipe_day).c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", entries_export_path(folder, zero_day));
+    std::ofstream(entries_export_path(folder, big_day), std::ios::binary)
+        << entries_csv(roster) << std::string(largest_entries_file, '\n');
+    std::string note;
+    std::unique_ptr<DayStore> store = opened(&note);
+    ASSERT_TRUE(store) << note;
+    EXPECT_EQ(store->load(day).entries, roster);
+    for (const Day& d : {pipe_day, zero_day, big_day}) {
+        EXPECT_TRUE(store->load(d).entries.empty());
+        EXPECT_NE(note.find(path_utf8(entries_export_path(folder, d).filename())),
+                  std::string::npos)
+            << note;
+    }
+    EXPECT_NE(note.find("больше 2 МБ"), std::string::npos) << note;
 }
 
 }  // namespace

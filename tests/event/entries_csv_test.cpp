@@ -15,6 +15,9 @@ struct GoodFile {
     std::string bytes;
     std::vector<Entry> entries;
 };
+void PrintTo(const GoodFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GoodFileTest : public ::testing::TestWithParam<GoodFile> {};
 
@@ -42,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Класс,Группа,Номер,Участник,Примечание\n"
                  "Eco-standard,Группа 8,5,\"Двойная \"\"фамилия\"\"\nвторая строка\",x\n",
                  {{"Eco-standard", "Group8", 5, "Двойная \"фамилия\"\nвторая строка", "", ""}}},
-        GoodFile{"HeaderOnly", "Класс,Группа,Номер,Участник\n", {}}),
+        GoodFile{"HeaderOnly", "Класс,Группа,Номер,Участник\n", {}},
+        // Saved again by a program that put its own mark before the one already there.
+        GoodFile{"DoubledBom",
+                 bom + bom + "Класс;Группа;Номер;Участник\r\nЭксперт;Группа 1;2;Ира\r\n",
+                 {{"Eco-expert", "Group1", 2, "Ира", "", ""}}},
+        GoodFile{"ThreeBoms",
+                 bom + bom + bom + "Класс,Группа,Номер,Участник\nМоно,Финал,1,Ян\n",
+                 {{"Eco-mono", "Final", 1, "Ян", "", ""}}}),
     [](const auto& info) { return info.param.name; });
 
 struct BadFile {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "event/sheet_columns.h"
 #include "event/sheet_csv.h"
 #include "event/sheet_page.h"
+#include "event/sheet_texts.h"
 #include "race_journals.h"
 
 namespace event {
@@ -37,18 +39,25 @@ ConfirmedRace race(const std::string& group, const std::string& heat, int64_t wa
     return r;
 }
 
-DaySheet sample_day() {
-    DayBook book;
-    book.entries = {{"Eco-expert", "Group1", 1, nasty, "+клуб", ""},
-                    {"Eco-expert", "Group1", 2, long_name, "-", ""},
-                    {"Eco-expert", "Final", 1, "@финалист", "", ""}};
-    const std::vector<ConfirmedRace> races = {
+std::vector<ConfirmedRace> sample_races() {
+    return {
         race("Group1", "Race1", 1, {{10, 1234}, {11, 0}, {4, 0}}),
         race("Group1", "Race3", 2, {{12, 999}, {9, 50}, {5, 0}}),
         race("Final", "Race1", 3, {{7, 10}}),
     };
+}
+
+DayBook sample_book() {
+    DayBook book;
+    book.entries = {{"Eco-expert", "Group1", 1, nasty, "+клуб", ""},
+                    {"Eco-expert", "Group1", 2, long_name, "-", ""},
+                    {"Eco-expert", "Final", 1, "@финалист", "", ""}};
     book.penalties = {{1, "Group1Race3.journal", 1, "<b>буй</b>"}};
-    return day_sheet(may17, races, {}, book);
+    return book;
+}
+
+DaySheet sample_day() {
+    return day_sheet(may17, sample_races(), {}, sample_book());
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -218,6 +227,79 @@ TEST_F(SheetFiles, SpreadsheetHoldsNumbersAndTextsNoFormulas) {
         << strings.substr(0, 300);
     EXPECT_NE(strings.find("Заезд 3, секунды"), std::string::npos);
     EXPECT_NE(strings.find("@финалист"), std::string::npos);
+}
+
+// The cells of a sheet of the workbook, row by row, the shared strings put in.
+std::vector<std::vector<QString>> sheet_cells(const std::filesystem::path& xlsx,
+                                              const char* member) {
+    QString error;
+    const auto strings =
+        xml::parse(QByteArray::fromStdString(unzipped(xlsx, "xl/sharedStrings.xml")), &error);
+    const auto cells = xml::parse(QByteArray::fromStdString(unzipped(xlsx, member)), &error);
+    std::vector<std::vector<QString>> out;
+    if (!strings || !cells) {
+        ADD_FAILURE() << error.toStdString();
+        return out;
+    }
+    std::vector<QString> shared;
+    for (const xml::Node* si : strings->all("si")) shared.push_back(si->text);
+    for (const xml::Node* row : cells->all("row")) {
+        std::vector<QString> line;
+        for (const xml::Node* c : row->all("c")) {
+            int column = 0;
+            for (QChar ch : c->attribute("r")) {
+                if (ch.isLetter()) column = column * 26 + (ch.unicode() - 'A' + 1);
+            }
+            line.resize(static_cast<std::size_t>(column));
+            const QString value = c->all("v").empty() ? QString() : c->all("v")[0]->text;
+            line[static_cast<std::size_t>(column - 1)] =
+                c->attribute("t") == "s" ? shared.at(value.toULongLong()) : value;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<QString> texts(const std::vector<std::string>& utf8) {
+    std::vector<QString> out;
+    for (const std::string& t : utf8) out.push_back(QString::fromStdString(t));
+    return out;
+}
+
+// What the page tells below its tables is in the workbook too, on a sheet of its own.
+TEST_F(SheetFiles, WorkbookHoldsTheJurysNotes) {
+    DayBook book = sample_book();
+    book.left_out = {"Group1Race1.journal"};
+    const std::vector<RaceNote> notes = {{"torn.journal", "Заезд не учтён: журнал оборван"}};
+    const DaySheet day = day_sheet(may17, sample_races(), notes, book);
+    ASSERT_TRUE(write_day_sheet(folder, day).empty());
+    const std::filesystem::path xlsx = folder / utf8_path("Итоги Eco-expert 17-05-2026.xlsx");
+    EXPECT_NE(unzipped(xlsx, "xl/workbook.xml").find("name=\"Примечания\""), std::string::npos);
+    EXPECT_EQ(unzipped(xlsx, "xl/worksheets/sheet2.xml").find("<f>"), std::string::npos);
+    const std::vector<std::vector<QString>> rows = sheet_cells(xlsx, "xl/worksheets/sheet2.xml");
+    const auto has = [&rows](const std::vector<std::string>& line) {
+        return std::find(rows.begin(), rows.end(), texts(line)) != rows.end();
+    };
+    EXPECT_TRUE(has({nasty, "Группа 1", "1", "Заезд 3", "минус круг", "<b>буй</b>"}));
+    ASSERT_FALSE(day.races.empty());
+    const auto left = std::find_if(day.races.begin(), day.races.end(), [](const DayRaceLine& l) {
+        return l.journal_name == "Group1Race1.journal";
+    });
+    ASSERT_NE(left, day.races.end());
+    EXPECT_TRUE(has({race_line_text(*left), "не учитывается"}));
+    EXPECT_TRUE(has({"torn.journal", "Заезд не учтён: журнал оборван"}));
+    // The page says the same.
+    const std::string page = read_file(folder / utf8_path("Итоги Eco-expert 17-05-2026.html"));
+    EXPECT_NE(page.find(race_line_text(*left) + ": не учитывается"), std::string::npos);
+}
+
+// A day with nothing to tell keeps its workbook of one sheet.
+TEST_F(SheetFiles, WorkbookWithoutNotesHasOneSheet) {
+    ASSERT_TRUE(write_day_sheet(folder, day_sheet(may17, sample_races(), {}, DayBook{})).empty());
+    const std::filesystem::path xlsx = folder / utf8_path("Итоги Eco-expert 17-05-2026.xlsx");
+    const std::string workbook = unzipped(xlsx, "xl/workbook.xml");
+    ASSERT_FALSE(workbook.empty());
+    EXPECT_EQ(workbook.find("Примечания"), std::string::npos);
 }
 
 }  // namespace
