@@ -38,6 +38,7 @@ web::RaceSnapshot live_snapshot(TForm1& board, bool armed, const RacerNames& nam
     snapshot.clock =
         (board.LCDLabel31->text() + QLatin1Char(':') + board.LCDLabel32->text()).toStdString();
     snapshot.finished = !board.Label3->isHidden();
+    if (snapshot.finished) snapshot.clock = web::clock_text(board.race.race_duration_ms.load());
     snapshot.fastest = board.LCDLabel2->text().toInt();
     snapshot.class_text = board.race.settings.class_text;
     snapshot.heat_text = board.race.settings.heat_text;

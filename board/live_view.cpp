@@ -79,17 +79,16 @@ bool LiveView::switch_on() {
     if (server_) return true;
     const QString address = address_source_();
     const int port = port_.value_or(settings_->value(port_key, default_port).toInt());
-    web::StartError error = web::StartError::address_unavailable;
-    if (!address.isEmpty()) {
-        web::ServerConfig config;
-        config.port = static_cast<uint16_t>(port);
-        // Asked only now: finding the folder may create it, which a view left off never does.
-        if (results_folder_.isEmpty()) results_folder_ = protocol::protocol_folder();
-        config.results_folder = std::filesystem::path(results_folder_.toStdU16String());
-        web::StartResult started = web::LiveServer::start(config);
-        error = started.error;
-        server_ = std::move(started.server);
-    }
+    // Every address of the machine, the loopback one too: with no network the view is still
+    // there for this computer, and reachable from the network the moment it comes up.
+    web::ServerConfig config;
+    config.port = static_cast<uint16_t>(port);
+    // Asked only now: finding the folder may create it, which a view left off never does.
+    if (results_folder_.isEmpty()) results_folder_ = protocol::protocol_folder();
+    config.results_folder = std::filesystem::path(results_folder_.toStdU16String());
+    web::StartResult started = web::LiveServer::start(config);
+    const web::StartError error = started.error;
+    server_ = std::move(started.server);
     if (!server_) {
         set_on(false);
         platform::show_message(failure_text(error, port));
@@ -97,11 +96,8 @@ bool LiveView::switch_on() {
     }
     // The port the system chose stays this run's, so pages reconnect after the view comes back.
     if (port_) port_ = server_->port();
-    address_ = address;
-    url_ = QStringLiteral("http://%1:%2/").arg(address, QString::number(server_->port()));
-    if (!window_) window_ = std::make_unique<LiveViewWindow>();
-    window_->show_address(url_);
     set_on(true);
+    show_address(address);
     address_timer_.start();
     publish();
     return true;
@@ -119,11 +115,30 @@ void LiveView::switch_off() {
 void LiveView::set_on(bool on) {
     toggle_action->setChecked(on);
     address_action->setEnabled(on);
+    if (!on) address_action->setText(QStringLiteral("Адрес и QR-код…"));
+}
+
+QString LiveView::local_only_text() {
+    return QStringLiteral(
+        "Компьютер не подключён к сети: просмотр открывается только на этом "
+        "компьютере. Когда сеть появится, адрес и код сменятся сами.");
+}
+
+void LiveView::show_address(const QString& lan) {
+    address_ = lan;
+    local_only_ = lan.isEmpty();
+    url_ = QStringLiteral("http://%1:%2/").arg(view_address(lan), QString::number(server_->port()));
+    address_action->setText(local_only_ ? QStringLiteral("Адрес и QR-код… (только этот компьютер)")
+                                        : QStringLiteral("Адрес и QR-код…"));
+    if (!window_) window_ = std::make_unique<LiveViewWindow>();
+    window_->show_address(url_, local_only_ ? local_only_text() : QString());
 }
 
 void LiveView::check_address() {
     const QString now = address_source_();
     if (!server_ || now == address_) return;
+    // Nobody was given an address of the network yet: the first one is simply shown.
+    if (local_only_) return show_address(now);
     switch_off();
     platform::show_message(
         now.isEmpty()
@@ -170,6 +185,9 @@ LiveView* install_live_view(TForm1& board, const AppOptions& options) {
         QTimer::singleShot(0, view, [view] {
             if (!view->switch_on()) return;
             std::printf("%s\n", view->url().toUtf8().constData());
+            if (view->local_only()) {
+                std::printf("%s\n", LiveView::local_only_text().toUtf8().constData());
+            }
             std::fflush(stdout);
         });
     }

@@ -46,8 +46,13 @@ class LiveView : public QObject {
     void switch_off();
     bool is_on() const { return server_ != nullptr; }
     // Switches the view off, and says so, once the machine's address is no longer the one
-    // the phones were given; a timer asks every few seconds while the view is on.
+    // the phones were given; a view on this computer alone moves to the club's network as soon
+    // as there is one. A timer asks every few seconds while the view is on.
     void check_address();
+    // On, with no network: reached from this computer only, at the loopback address.
+    bool local_only() const { return server_ && local_only_; }
+    // What the window and standard output say of a view on this computer alone.
+    static QString local_only_text();
     // The operator's last choice from the menu.
     bool remembered_on() const;
     // "http://<address>:<port>/" while on.
@@ -65,6 +70,7 @@ class LiveView : public QObject {
     void publish();
     void follow(const RaceEvent& event);
     void set_on(bool on);
+    void show_address(const QString& lan);
 
     TForm1& board_;
     std::unique_ptr<QSettings> settings_;
@@ -74,8 +80,9 @@ class LiveView : public QObject {
     QString results_folder_;
     std::unique_ptr<web::LiveServer> server_;
     std::unique_ptr<LiveViewWindow> window_;
-    QString address_;
+    QString address_;  // the club network's, "" with none
     QString url_;
+    bool local_only_ = false;
     QTimer address_timer_;
     QTimer snapshot_timer_;
     std::optional<web::RaceSnapshot> published_;

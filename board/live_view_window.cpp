@@ -26,14 +26,21 @@ LiveViewWindow::LiveViewWindow() {
     code_label = new QLabel(this);
     code_label->setObjectName(QStringLiteral("LiveViewCode"));
     code_label->setAlignment(Qt::AlignCenter);
+    note_label = new QLabel(this);
+    note_label->setObjectName(QStringLiteral("LiveViewNote"));
+    note_label->setWordWrap(true);
+    note_label->hide();
     layout->addWidget(hint);
     layout->addWidget(address_label);
     layout->addWidget(code_label);
+    layout->addWidget(note_label);
 }
 
-void LiveViewWindow::show_address(const QString& url) {
+void LiveViewWindow::show_address(const QString& url, const QString& note) {
     url_ = url;
     address_label->setText(url);
+    note_label->setText(note);
+    note_label->setVisible(!note.isEmpty());
     // Eight pixels a module: some eight centimetres across, readable from a metre or two.
     code_label->setPixmap(QPixmap::fromImage(qr_image(url, 8)));
     adjustSize();

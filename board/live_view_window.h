@@ -10,11 +10,13 @@ class LiveViewWindow : public QWidget {
     Q_OBJECT
   public:
     LiveViewWindow();
-    void show_address(const QString& url);
+    // note, when not empty, stands under the code: where the address can be reached from.
+    void show_address(const QString& url, const QString& note = {});
     QString shown_url() const { return url_; }
 
     QLabel* address_label = nullptr;
     QLabel* code_label = nullptr;
+    QLabel* note_label = nullptr;
 
   private:
     QString url_;

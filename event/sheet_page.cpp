@@ -21,34 +21,73 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 td.counted { font-weight: bold; text-decoration: underline; }
 tr { break-inside: avoid; }
 ul.notes { font-size: 0.9em; }
+/* A phone: each row shows its place, competitor and totals, the rest folds under it, each piece
+   named by its column's heading. */
+@media screen and (max-width: 47.99em) {
+  table.sheet { display: block; width: 100%; }
+  table.sheet thead, table.sheet tbody { display: block; }
+  table.sheet tr { display: flex; flex-wrap: wrap; border-bottom: 1px solid #000; }
+  table.sheet thead tr { background: #e8e8e8; font-weight: bold; }
+  table.sheet th, table.sheet td { border: none; box-sizing: border-box; }
+  table.sheet th { background: none; text-align: left; }
+  table.sheet .main { width: 14%; }
+  table.sheet .main.who { width: 46%; overflow-wrap: anywhere; }
+  table.sheet .main.laps { width: 16%; }
+  table.sheet .main.time { width: 24%; }
+  table.sheet .fold { order: 1; }
+  table.sheet th.fold, table.sheet td.fold:empty { display: none; }
+  table.sheet td.fold { flex: 0 1 auto; text-align: left; font-size: 0.85em; color: #333;
+    padding-top: 0; margin-right: 0.6em; overflow-wrap: anywhere; }
+  table.sheet td.fold[data-label]::before { content: attr(data-label) ": "; }
+}
 @media print {
   body { margin: 0; max-width: none; font-size: 9pt; }
   th { background: none; }
 }
 )";
 
-std::string cell(const std::string& text, const char* cls = "n") {
-    return std::string("<td class=\"") + cls + "\">" + html_text(text) + "</td>";
+// A column's part on a phone: "main" cells stay in the row, the others fold under it.
+const char* fold_class(std::size_t column, std::size_t columns) {
+    if (column == 0) return "main";
+    if (column == 1) return "main who";
+    if (column == columns - 2) return "main laps";
+    if (column == columns - 1) return "main time";
+    return "fold";
 }
 
 void add_ranking(std::string& out, const std::string& class_token, const Ranking& ranking) {
     out += "<h2>" + html_text(ranking_title(class_token, ranking)) + "</h2>\n";
-    out += "<table>\n<thead><tr>";
-    for (const std::string& name : sheet_columns(ranking.heats))
-        out += "<th>" + html_text(name) + "</th>";
+    const std::vector<std::string> columns = sheet_columns(ranking.heats);
+    out += "<table class=\"sheet\">\n<thead><tr>";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        out += std::string("<th class=\"") + fold_class(c, columns.size()) + "\">" +
+               html_text(columns[c]) + "</th>";
+    }
     out += "</tr></thead>\n<tbody>\n";
     std::string penalties;
     for (const SheetRow& row : ranking.rows) {
-        out += "<tr>" + cell(std::to_string(row.place)) + cell(row.name, "t") +
-               cell(row.club, "t") + cell(group_text_of(row.group_token), "t") +
-               cell(std::to_string(row.number));
+        std::size_t column = 0;
+        const auto put = [&](const std::string& text, const std::string& cls) {
+            const std::string part = fold_class(column, columns.size());
+            std::string td = "<td class=\"" + cls + " " + part + "\"";
+            if (part == "fold") td += " data-label=\"" + html_text(columns[column]) + "\"";
+            out += td + ">" + html_text(text) + "</td>";
+            ++column;
+        };
+        out += "<tr>";
+        put(std::to_string(row.place), "n");
+        put(row.name, "t");
+        put(row.club, "t");
+        put(group_text_of(row.group_token), "t");
+        put(std::to_string(row.number), "n");
         for (int32_t k : ranking.heats) {
             const HeatCell& h = row.heats[k];
             const char* cls = h.counted ? "n counted" : "n";
             std::string laps = h.raced ? std::to_string(h.laps) : "";
             if (!h.penalties.empty()) laps += " −" + std::to_string(h.penalties.size());
             if (h.counted) laps += "*";
-            out += cell(laps, cls) + cell(h.raced ? centiseconds_text(h.centiseconds) : "", cls);
+            put(laps, cls);
+            put(h.raced ? centiseconds_text(h.centiseconds) : "", cls);
             for (const Penalty& p : h.penalties) {
                 penalties += "<li>" +
                              html_text(row.name + ", " + "Заезд " + std::to_string(k) +
@@ -56,8 +95,10 @@ void add_ranking(std::string& out, const std::string& class_token, const Ranking
                              "</li>\n";
             }
         }
-        out += cell(std::to_string(row.penalty_laps)) + cell(std::to_string(row.total_laps)) +
-               cell(centiseconds_text(row.total_centiseconds)) + "</tr>\n";
+        put(std::to_string(row.penalty_laps), "n");
+        put(std::to_string(row.total_laps), "n");
+        put(centiseconds_text(row.total_centiseconds), "n");
+        out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
     out += "<p class=\"rule\">* — заезд засчитан.</p>\n";

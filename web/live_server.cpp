@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,20 +29,20 @@ namespace {
 
 class LiveSocket;
 
-// Counts a connection for as long as it lives.
+// Counts a connection, in all and for its address, for as long as it lives.
 class ClientSlot {
   public:
-    explicit ClientSlot(std::atomic<int>& count) : count_(&count) { count_->fetch_add(1); }
-    ~ClientSlot() {
-        if (count_ != nullptr) count_->fetch_sub(1);
-    }
-    ClientSlot(ClientSlot&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    ClientSlot(LiveServer::Impl& server, std::string address);
+    ~ClientSlot();
+    ClientSlot(ClientSlot&& other) noexcept
+        : server_(std::exchange(other.server_, nullptr)), address_(std::move(other.address_)) {}
     ClientSlot(const ClientSlot&) = delete;
     ClientSlot& operator=(const ClientSlot&) = delete;
     ClientSlot& operator=(ClientSlot&&) = delete;
 
   private:
-    std::atomic<int>* count_;
+    LiveServer::Impl* server_;
+    std::string address_;
 };
 
 }  // namespace
@@ -51,6 +52,7 @@ struct LiveServer::Impl {
     // Before the context, so that the sessions its destruction frees can still leave them.
     std::atomic<int> clients{0};
     std::atomic<int> live{0};
+    std::unordered_map<std::string, int> per_address;  // server thread only
     std::unordered_set<LiveSocket*> sockets;
     std::shared_ptr<const std::string> state{
         std::make_shared<const std::string>(state_json(RaceSnapshot{}))};
@@ -70,6 +72,19 @@ struct LiveServer::Impl {
 
 namespace {
 
+ClientSlot::ClientSlot(LiveServer::Impl& server, std::string address)
+    : server_(&server), address_(std::move(address)) {
+    server_->clients.fetch_add(1);
+    ++server_->per_address[address_];
+}
+
+ClientSlot::~ClientSlot() {
+    if (server_ == nullptr) return;
+    server_->clients.fetch_sub(1);
+    const auto it = server_->per_address.find(address_);
+    if (it != server_->per_address.end() && --it->second <= 0) server_->per_address.erase(it);
+}
+
 using Request = http::request<http::empty_body>;
 
 // One live page's WebSocket: the newest state is sent as soon as the one before it has gone,
@@ -77,7 +92,10 @@ using Request = http::request<http::empty_body>;
 class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
   public:
     LiveSocket(beast::tcp_stream&& stream, LiveServer::Impl& server, ClientSlot&& slot)
-        : ws_(std::move(stream)), server_(server), slot_(std::move(slot)) {}
+        : ws_(std::move(stream)),
+          server_(server),
+          slot_(std::move(slot)),
+          write_deadline_(ws_.get_executor()) {}
 
     ~LiveSocket() {
         if (open_) {
@@ -108,6 +126,14 @@ class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
         }
         writing_ = true;
         sending_ = state;
+        // Only the page's taking what it was sent counts: a page that sends pongs but reads
+        // nothing keeps the idle timer quiet, never this one.
+        write_deadline_.expires_after(server_.config.limits.io_timeout);
+        write_deadline_.async_wait([self = shared_from_this()](beast::error_code error) {
+            if (error) return;
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws_).socket().close(ignored);
+        });
         ws_.text(true);
         ws_.async_write(net::buffer(*sending_),
                         [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -137,6 +163,7 @@ class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
     void on_write(beast::error_code error) {
         writing_ = false;
         sending_.reset();
+        write_deadline_.cancel();
         if (error) return;
         if (pending_) send(std::exchange(pending_, nullptr));
     }
@@ -144,6 +171,7 @@ class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
     websocket::stream<beast::tcp_stream> ws_;
     LiveServer::Impl& server_;
     ClientSlot slot_;
+    net::steady_timer write_deadline_;
     beast::flat_buffer buffer_;
     std::shared_ptr<const std::string> sending_, pending_;
     bool writing_ = false;
@@ -202,13 +230,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             case RouteKind::results_index:
                 return serve(results_index_page(published_files(server_.config.results_folder)),
                              "text/html; charset=utf-8", true);
-            case RouteKind::results_file: {
-                std::optional<std::string> bytes =
-                    read_published(server_.config.results_folder, route.name,
-                                   server_.config.limits.max_file_bytes);
-                if (!bytes) break;
-                return serve(std::move(*bytes), content_type_of(route.name), false);
-            }
+            case RouteKind::results_file:
+                if (serve_file(route.name)) return;
+                break;
             case RouteKind::live_socket:
                 if (websocket::is_upgrade(request) && !head_ && !body_follows) {
                     std::make_shared<LiveSocket>(std::move(stream_), server_, std::move(slot_))
@@ -228,35 +252,81 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
               status);
     }
 
+    template <typename Body>
+    void set_headers(http::response<Body>& response, std::string_view type, bool own_page) {
+        response.set(http::field::content_type, beast::string_view(type.data(), type.size()));
+        response.set(http::field::cache_control, "no-store");
+        response.set("X-Content-Type-Options", "nosniff");
+        if (own_page) {
+            response.set("Content-Security-Policy",
+                         "default-src 'none'; style-src 'unsafe-inline'; "
+                         "script-src 'unsafe-inline'; connect-src 'self'");
+        }
+        if (response.result() == http::status::method_not_allowed)
+            response.set(http::field::allow, "GET, HEAD");
+        response.keep_alive(keep_alive_);
+    }
+
     void serve(std::string body, std::string_view type, bool own_page,
                http::status status = http::status::ok) {
         auto response = std::make_shared<http::response<http::string_body>>(status, 11);
-        response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
-        response->set(http::field::cache_control, "no-store");
-        response->set("X-Content-Type-Options", "nosniff");
-        if (own_page) {
-            response->set("Content-Security-Policy",
-                          "default-src 'none'; style-src 'unsafe-inline'; "
-                          "script-src 'unsafe-inline'; connect-src 'self'");
-        }
-        if (status == http::status::method_not_allowed)
-            response->set(http::field::allow, "GET, HEAD");
-        response->keep_alive(keep_alive_);
+        set_headers(*response, type, own_page);
         response->content_length(body.size());
         if (!head_) response->body() = std::move(body);
-        response_ = response;
-        stream_.expires_after(server_.config.limits.io_timeout);
-        http::async_write(stream_, *response_,
-                          [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              self->on_write(error);
-                          });
+        write(std::move(response));
     }
 
-    void on_write(beast::error_code error) {
-        response_.reset();
-        if (error) return close();
-        if (!keep_alive_) return close();
-        read();
+    // A published file goes from the disk a piece at a time, so a large sheet holds one small
+    // buffer per client and the other clients are served between its pieces. False when the
+    // name is not published now or cannot be opened.
+    bool serve_file(const std::string& name) {
+        const std::optional<std::filesystem::path> path =
+            published_path(server_.config.results_folder, name);
+        if (!path) return false;
+        const std::u8string utf8 = path->u8string();
+        http::file_body::value_type file;
+        beast::error_code error;
+        file.open(std::string(utf8.begin(), utf8.end()).c_str(), beast::file_mode::scan, error);
+        if (error || file.size() > server_.config.limits.max_file_bytes) return false;
+        if (head_) {
+            auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+            set_headers(*head, content_type_of(name), false);
+            head->content_length(file.size());
+            write(std::move(head));
+            return true;
+        }
+        auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+        set_headers(*response, content_type_of(name), false);
+        response->body() = std::move(file);
+        response->prepare_payload();
+        write(std::move(response));
+        return true;
+    }
+
+    // Every piece written must be taken within the time limit: a download that goes on moving
+    // is never cut, one that stalls is dropped.
+    template <typename Body>
+    void write(std::shared_ptr<http::response<Body>> response) {
+        auto serializer = std::make_shared<http::response_serializer<Body>>(*response);
+        write_piece(std::move(response), std::move(serializer));
+    }
+
+    template <typename Body>
+    void write_piece(std::shared_ptr<http::response<Body>> response,
+                     std::shared_ptr<http::response_serializer<Body>> serializer) {
+        stream_.expires_after(server_.config.limits.io_timeout);
+        http::response_serializer<Body>& piece = *serializer;
+        http::async_write_some(
+            stream_, piece,
+            [self = shared_from_this(), response = std::move(response),
+             serializer = std::move(serializer)](beast::error_code error, std::size_t) mutable {
+                if (error) return self->close();
+                if (!serializer->is_done()) {
+                    return self->write_piece(std::move(response), std::move(serializer));
+                }
+                if (!self->keep_alive_) return self->close();
+                self->read();
+            });
     }
 
     void close() {
@@ -270,7 +340,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     ClientSlot slot_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
-    std::shared_ptr<http::response<http::string_body>> response_;
     bool head_ = false;
     bool keep_alive_ = false;
 };
@@ -281,12 +350,18 @@ void LiveServer::Impl::accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted) return;
         if (!error) {
-            // Over the limit the connection is closed at once: refused, and nothing kept of it.
-            if (clients.load() < config.limits.max_clients) {
+            // Over a limit the connection is closed at once: refused, and nothing kept of it.
+            beast::error_code ignored;
+            const tcp::endpoint peer = socket.remote_endpoint(ignored);
+            std::string address = ignored ? std::string() : peer.address().to_string();
+            const auto held = per_address.find(address);
+            const int of_address = held == per_address.end() ? 0 : held->second;
+            if (!ignored && clients.load() < config.limits.max_clients &&
+                of_address < config.limits.max_clients_per_address) {
                 // Each state is one small write that must not wait for the last one's ack.
-                beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(std::move(socket), *this, ClientSlot(clients))
+                std::make_shared<HttpSession>(std::move(socket), *this,
+                                              ClientSlot(*this, std::move(address)))
                     ->read();
             }
         }

@@ -15,8 +15,12 @@ namespace web {
 struct Limits {
     std::size_t max_header_bytes = 8 * 1024;  // request line and headers; over it: 431
     int max_clients = 200;                    // open connections; the next one is closed at once
-    // A request's line and headers must have come within it (so a slow trickle is dropped), a
-    // write must be taken within it, and a live page that answers no ping within it is dropped.
+    // Open connections from one address: a phone's browser needs a handful, and one device can
+    // never take the slots of the others.
+    int max_clients_per_address = 12;
+    // A request's line and headers must have come within it (so a slow trickle is dropped); each
+    // piece of an answer and each state of a live page must be taken within it, whatever the
+    // client sends meanwhile; and a live page that answers no ping within it is dropped.
     std::chrono::milliseconds io_timeout{10'000};
     std::size_t max_file_bytes = 64 * 1024 * 1024;
 };

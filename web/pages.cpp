@@ -77,13 +77,15 @@ const std::string& live_page() {
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
 th{font-size:14px;text-align:right;padding:2px 4px;border-bottom:3px solid #000}
 td{font-size:26px;font-weight:bold;text-align:right;padding:4px;border-bottom:1px solid #888}
-td.name,th.name{text-align:left;font-size:18px;overflow-wrap:anywhere}
+td.name,th.name{text-align:left;font-size:18px;overflow-wrap:normal;word-break:normal;hyphens:none}
+td:not(.name),th:not(.name){white-space:nowrap}
 td.num{font-size:30px}
 td.place{font-size:30px}
 tr.closed td{background:#e6e6e6}
 tr.closed td.place::after{content:" ✓"}
 #order{font-size:18px;padding:8px 12px;margin:8px 0;border:2px solid #000;background:#fff;color:#000}
-@media (max-width:420px){td{font-size:22px}td.num,td.place{font-size:26px}#clock{font-size:48px}th{font-size:12px}}
+@media (max-width:420px){body{padding:4px}td{font-size:18px;padding:4px 3px}td.num,td.place{font-size:20px}
+td.name{font-size:15px}#clock{font-size:48px}th{font-size:11px;padding:2px 3px}}
 </style></head>
 <body>
 <div id="note" hidden>Нет связи с табло. Переподключение…</div>

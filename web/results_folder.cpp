@@ -14,15 +14,25 @@ std::filesystem::path path_of(const std::filesystem::path& folder, const std::st
     return folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+// A symbolic link is never followed.
 bool regular_file(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::symlink_status(path, error).type() ==
            std::filesystem::file_type::regular;
 }
 
+// What the program wrote there itself: a regular file under this one name. A file with a
+// second name (a hard link) may be another folder's file.
+bool servable_file(const std::filesystem::path& path) {
+    if (!regular_file(path)) return false;
+    std::error_code error;
+    const std::uintmax_t links = std::filesystem::hard_link_count(path, error);
+    return !error && links == 1;
+}
+
 bool published(const std::filesystem::path& folder, const std::string& name) {
-    if (is_standings_sheet_name(name)) return regular_file(path_of(folder, name));
-    return is_results_page_name(name) && regular_file(path_of(folder, name)) &&
+    if (is_standings_sheet_name(name)) return servable_file(path_of(folder, name));
+    return is_results_page_name(name) && servable_file(path_of(folder, name)) &&
            regular_file(path_of(folder, protocol_of_page(name)));
 }
 
@@ -39,6 +49,12 @@ std::vector<std::string> published_files(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<std::filesystem::path> published_path(const std::filesystem::path& folder,
+                                                    const std::string& name) {
+    if (!published(folder, name)) return std::nullopt;
+    return path_of(folder, name);
 }
 
 std::optional<std::string> read_published(const std::filesystem::path& folder,

@@ -110,9 +110,11 @@ bool is_standings_sheet_name(std::string_view name) {
     if (name.substr(0, head.size()) != head) return false;
     std::string_view rest = name.substr(head.size());
     std::string_view stem;
+    std::string_view suffix_found;
     for (const std::string_view suffix : {".html", ".xlsx", ".csv"}) {
         if (ends_with(rest, suffix)) {
             stem = rest.substr(0, rest.size() - suffix.size());
+            suffix_found = suffix;
             break;
         }
     }
@@ -120,7 +122,12 @@ bool is_standings_sheet_name(std::string_view name) {
     constexpr std::size_t date_size = 10;
     if (stem.size() < date_size + 2) return false;
     const std::string_view date = stem.substr(stem.size() - date_size);
-    const std::string_view token = stem.substr(0, stem.size() - date_size - 1);
+    std::string_view token = stem.substr(0, stem.size() - date_size - 1);
+    // The final's ranking is a table of its own: "<class> Final dd-mm-yyyy.csv".
+    constexpr std::string_view final_word = " Final";
+    if (suffix_found == ".csv" && ends_with(token, final_word)) {
+        token = token.substr(0, token.size() - final_word.size());
+    }
     if (stem[stem.size() - date_size - 1] != ' ' || token.empty() ||
         token.find(' ') != std::string_view::npos) {
         return false;

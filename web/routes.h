@@ -28,7 +28,8 @@ Route route_for(std::string_view target);
 
 // Whether a decoded file name is one the view may publish: a results page "<base>.html"
 // (published only when the protocol "<base>.txt" lies beside it) or the day's standings sheet
-// "Итоги <class> <dd-mm-yyyy>.html", ".xlsx" or ".csv".
+// "Итоги <class> <dd-mm-yyyy>.html", ".xlsx" or ".csv", or the final's
+// "Итоги <class> Final <dd-mm-yyyy>.csv".
 bool is_results_page_name(std::string_view name);
 bool is_standings_sheet_name(std::string_view name);
 

@@ -1,8 +1,15 @@
 #include "web/snapshot.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace web {
+
+std::string clock_text(int32_t elapsed_ms) {
+    const int32_t seconds = elapsed_ms > 0 ? elapsed_ms / 1000 : 0;
+    const auto two_digits = [](int32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return two_digits(seconds / 60) + ":" + two_digits(seconds % 60);
+}
 
 std::string state_json(const RaceSnapshot& snapshot) {
     nlohmann::ordered_json racers = nlohmann::ordered_json::array();

@@ -24,6 +24,8 @@ struct RacerView {
 struct RaceSnapshot {
     // "idle", "armed", "running", "stopped", "finished" or "confirmed".
     std::string state = "idle";
+    // The board's clock; once "ФИНИШ" stands, the class's whole time (the board's clock keeps
+    // its last second under the label).
     std::string clock = "00:00";
     bool finished = false;          // the board shows "ФИНИШ"
     std::vector<RacerView> racers;  // in number order
@@ -32,6 +34,9 @@ struct RaceSnapshot {
 
     bool operator==(const RaceSnapshot&) const = default;
 };
+
+// A race time as the board's clock shows it, whole minutes and seconds: "05:00", "120:07".
+std::string clock_text(int32_t elapsed_ms);
 
 // The snapshot as the document "/state.json" serves and the live page receives.
 std::string state_json(const RaceSnapshot& snapshot);

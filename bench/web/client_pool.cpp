@@ -60,6 +60,13 @@ ClientPool::ClientPool(uint16_t port, int clients, OnMessage on_message)
     for (int i = 0; i < clients; ++i) {
         impl_->clients.push_back(std::make_unique<Client>(impl_->context));
         Client& client = *impl_->clients.back();
+        // Phones of their own: the server admits only a few connections from one address, and
+        // every 127.x.y.z is this machine's loopback.
+        const net::ip::address_v4 source(
+            net::ip::address_v4::bytes_type{127, 0, static_cast<unsigned char>(1 + i / 200),
+                                            static_cast<unsigned char>(10 + i % 200)});
+        client.ws.next_layer().socket().open(net::ip::tcp::v4());
+        client.ws.next_layer().socket().bind({source, 0});
         client.ws.next_layer().connect(endpoint);
         client.ws.handshake("127.0.0.1", "/live");
         ++impl_->open;

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-// Live pages without a browser: WebSocket clients of "/live" on 127.0.0.1, on a thread of their
-// own, each reading every state the server pushes.
+// Live pages without a browser: WebSocket clients of "/live" on 127.0.0.1, each from a loopback
+// address of its own as the phones of a race day, on a thread of their own, each reading every
+// state the server pushes.
 class ClientPool {
   public:
     // Told on the pool's thread of every message a client receives.

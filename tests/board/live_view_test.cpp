@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_menu.h"
+#include "board/lan_address.h"
 #include "board/live_view_window.h"
 #include "tests/board/scoreboard_fixture.h"
 #include "tests/web/loopback_client.h"
@@ -110,13 +111,60 @@ TEST_F(LiveViewTest, TakenPortLeavesTheViewOffAndTheRaceGoing) {
     EXPECT_TRUE(pump_until([&] { return text("LCDLabel1") == QStringLiteral("001"); }));
 }
 
-TEST_F(LiveViewTest, NoNetworkLeavesTheViewOff) {
+TEST_F(LiveViewTest, NoNetworkServesThisComputerThenTheNetworkOnceItComes) {
     address.clear();
     make_view();
-    EXPECT_FALSE(view->switch_on());
-    EXPECT_FALSE(view->is_on());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("не подключён к сети")));
+    ASSERT_TRUE(view->switch_on());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(view->local_only());
+    const QString local = QStringLiteral("http://127.0.0.1:%1/").arg(view->server()->port());
+    EXPECT_EQ(view->url(), local);
+    EXPECT_EQ(view->window()->shown_url(), local);
+    EXPECT_FALSE(view->window()->note_label->isHidden());
+    EXPECT_TRUE(view->window()->note_label->text().contains(QStringLiteral("не подключён к сети")));
+    EXPECT_TRUE(view->address_action->text().contains(QStringLiteral("только этот компьютер")));
+    EXPECT_FALSE(state().is_discarded());
+    // The network comes up: the same server, the new address shown, nothing to tell.
+    const uint16_t port = view->server()->port();
+    address = QStringLiteral("127.0.0.2");
+    view->check_address();
+    ASSERT_TRUE(view->is_on());
+    EXPECT_FALSE(view->local_only());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(view->server()->port(), port);
+    EXPECT_EQ(view->window()->shown_url(), QStringLiteral("http://127.0.0.2:%1/").arg(port));
+    EXPECT_TRUE(view->window()->note_label->isHidden());
+    EXPECT_EQ(view->address_action->text(), QStringLiteral("Адрес и QR-код…"));
+}
+
+struct AddressCase {
+    const char* name;
+    std::vector<board::InterfaceAddress> addresses;
+    QString lan;
+};
+
+TEST(LanAddress, PicksTheFirstUsableAddressOfARunningInterface) {
+    const QHostAddress lo(QStringLiteral("127.0.0.1")), lan(QStringLiteral("192.168.1.20"));
+    const QHostAddress other(QStringLiteral("10.0.0.5")), link(QStringLiteral("169.254.3.4"));
+    const QHostAddress six(QStringLiteral("fe80::1")), six_lan(QStringLiteral("2001:db8::2"));
+    const AddressCase cases[] = {
+        {"none", {}, ""},
+        {"loopback_only", {{true, true, true, lo}}, ""},
+        {"wifi", {{true, true, true, lo}, {true, true, false, lan}}, "192.168.1.20"},
+        {"down", {{false, false, false, lan}}, ""},
+        {"up_no_carrier", {{true, false, false, lan}}, ""},
+        {"link_local_only", {{true, true, false, link}}, ""},
+        {"ipv6_only", {{true, true, false, six}, {true, true, false, six_lan}}, ""},
+        {"first_usable",
+         {{true, true, false, link}, {true, true, false, other}, {true, true, false, lan}},
+         "10.0.0.5"},
+    };
+    for (const AddressCase& c : cases) {
+        EXPECT_EQ(board::lan_address_of(c.addresses), c.lan) << c.name;
+        EXPECT_EQ(board::view_address(board::lan_address_of(c.addresses)),
+                  c.lan.isEmpty() ? QStringLiteral("127.0.0.1") : c.lan)
+            << c.name;
+    }
 }
 
 TEST_F(LiveViewTest, ChangedAddressSwitchesTheViewOffAndSaysSo) {
@@ -153,8 +201,10 @@ TEST_F(LiveViewTest, StateFollowsTheBoard) {
                two["name"] == "<b>Петров</b>" && !two["closed"].get<bool>() && s["fastest"] == 2;
     }));
     time_up();
-    EXPECT_TRUE(state_shows(
-        [](const nlohmann::json& s) { return s["state"] == "finished" && s["finished"] == true; }));
+    // The board's clock keeps its last second under "ФИНИШ"; the page shows the class's time.
+    EXPECT_TRUE(state_shows([](const nlohmann::json& s) {
+        return s["state"] == "finished" && s["finished"] == true && s["clock"] == "05:00";
+    }));
     press_f_key(2);
     EXPECT_TRUE(state_shows([](const nlohmann::json& s) {
         return s["racers"][1]["closed"] == true && s["racers"][0]["closed"] == false;

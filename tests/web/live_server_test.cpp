@@ -50,6 +50,7 @@ class LiveServerTest : public ::testing::Test {
         put("secret.txt", "secret");
         fs::create_symlink(folder / "secret.txt", folder / "link.html");
         put("link.txt", "protocol of the link");
+        fs::create_hard_link(folder / "secret.txt", folder / "Итоги F9 25-12-2026.csv");
     }
     void TearDown() override {
         server.reset();
@@ -167,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"backslash", request_for("/results/..\\secret.txt"), 404, false},
         BadCase{"symlink", request_for("/results/link.html"), 404, false},
         BadCase{"protocol", request_for("/results/link.txt"), 404, false},
+        BadCase{"hard_link",
+                request_for("/results/%D0%98%D1%82%D0%BE%D0%B3%D0%B8%20F9%2025-12-2026.csv"), 404,
+                false},
         BadCase{"other_file", request_for("/results/secret.txt"), 404, false},
         BadCase{"non_utf8", request_for("/results/%ff%fe%fd.html"), 404, false},
         BadCase{"overlong_path", request_for("/results/" + std::string(4000, 'a') + ".html"), 404,
@@ -198,22 +202,50 @@ TEST_F(LiveServerTest, HeaderJustUnderTheLimitIsServed) {
     EXPECT_EQ(status_of(get(request)), 200);
 }
 
+// A loopback address of its own for each of many devices.
+std::string device(int i) {
+    return "127.0.0." + std::to_string(10 + i);
+}
+
 TEST_F(LiveServerTest, RefusesClientsOverTheLimit) {
     start();
     const int limit = web::Limits{}.max_clients;
     std::vector<std::unique_ptr<LoopbackClient>> clients;
     for (int i = 0; i < limit; ++i) {
-        clients.push_back(std::make_unique<LoopbackClient>(server->port()));
+        clients.push_back(std::make_unique<LoopbackClient>(server->port(), 0, device(i % 20)));
     }
     ASSERT_TRUE(eventually([&] { return server->client_count() == limit; }));
-    LoopbackClient refused(server->port());
+    LoopbackClient refused(server->port(), 0, device(30));
     EXPECT_TRUE(refused.closed_within(5s));
     EXPECT_EQ(server->client_count(), limit);
     clients.front().reset();
     ASSERT_TRUE(eventually([&] { return server->client_count() == limit - 1; }));
-    LoopbackClient admitted(server->port());
+    LoopbackClient admitted(server->port(), 0, device(30));
     admitted.send(request_for("/state.json"));
     EXPECT_EQ(status_of(admitted.read_response(5s)), 200);
+}
+
+TEST_F(LiveServerTest, OneDeviceCannotLockTheOthersOut) {
+    start();
+    const web::Limits limits;
+    // One device holds every connection it can get, each with a request it never finishes.
+    std::vector<std::unique_ptr<LoopbackClient>> hogs;
+    for (int i = 0; i < limits.max_clients; ++i) {
+        hogs.push_back(std::make_unique<LoopbackClient>(server->port()));
+        hogs.back()->send("GET / HTTP/1.1\r\n");
+    }
+    int served = 0;
+    for (int i = 0; i < 50; ++i) {
+        LoopbackClient phone(server->port(), 0, "127.0.0.2");
+        phone.send(request_for("/state.json"));
+        if (status_of(phone.read_response(5s)) == 200) ++served;
+    }
+    EXPECT_EQ(served, 50);
+    EXPECT_LE(server->client_count(), limits.max_clients_per_address + 1);
+    // What the device is refused comes back to it closed, not kept waiting.
+    int closed = 0;
+    for (const auto& hog : hogs) closed += hog->closed_within(0ms) ? 1 : 0;
+    EXPECT_GE(closed, limits.max_clients - limits.max_clients_per_address - 1);
 }
 
 TEST_F(LiveServerTest, DropsRequestTrickle) {
@@ -242,6 +274,51 @@ TEST_F(LiveServerTest, DropsDownloadNeverRead) {
     client.send(request_for("/results/%D0%98%D1%82%D0%BE%D0%B3%D0%B8%20F1%2025-12-2026.csv"));
     ASSERT_TRUE(eventually([&] { return server->client_count() == 1; }));
     EXPECT_TRUE(eventually([&] { return server->client_count() == 0; }, 5s));
+}
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST_F(LiveServerTest, LargeFileGoesInPiecesWhileOthersAreServed) {
+    start();
+    const std::size_t size = 24 * 1024 * 1024;
+    std::string content(size, 'x');
+    for (std::size_t i = 0; i < size; i += 4099) content[i] = static_cast<char>('a' + i % 26);
+    put("Итоги F1 25-12-2026.csv", content);
+    const std::string target = "/results/%D0%98%D1%82%D0%BE%D0%B3%D0%B8%20F1%2025-12-2026.csv";
+    const long before = resident_kib();
+    // Devices that asked for the sheet and take it slowly: each has its head and first piece.
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>(server->port(), 4096, device(i)));
+        slow.back()->send(request_for(target));
+    }
+    for (const auto& client : slow) {
+        EXPECT_EQ(status_of(client->read_response(5s, true)), 200);
+    }
+    // The server holds a buffer per download, not the file.
+    const long grown_kib = resident_kib() - before;
+    EXPECT_LT(grown_kib, static_cast<long>(size / 1024 / 2)) << grown_kib << " KiB";
+    // Meanwhile a page answers, and the whole sheet arrives intact for a device that reads it.
+    EXPECT_EQ(status_of(get(request_for("/state.json"))), 200);
+    LoopbackClient reader(server->port(), 0, device(9));
+    reader.send(request_for(target));
+    const std::string whole = reader.read_response(30s);
+    EXPECT_EQ(status_of(whole), 200);
+    EXPECT_EQ(header_of(whole, "Content-Length"), std::to_string(size));
+    EXPECT_TRUE(body_of(whole) == content);
+    // A head of the sheet names its length and sends nothing of it.
+    LoopbackClient head(server->port(), 0, device(10));
+    head.send(request_for(target, "HEAD") + request_for("/state.json"));
+    const std::string answer = head.read_response(5s, true);
+    EXPECT_EQ(header_of(answer, "Content-Length"), std::to_string(size));
+    EXPECT_EQ(status_of(head.read_response(5s)), 200);
 }
 
 TEST_F(LiveServerTest, IdleKeptAliveConnectionIsClosed) {
@@ -319,6 +396,40 @@ TEST_F(LiveServerTest, DropsLivePageThatNeverReads) {
     ASSERT_TRUE(eventually([&] { return server->live_count() == 1; }));
     EXPECT_TRUE(eventually([&] { return server->live_count() == 0; }, 4s));
     EXPECT_EQ(server->client_count(), 0);
+}
+
+web::RaceSnapshot bulky_snapshot(int i) {
+    web::RaceSnapshot snapshot = snapshot_with_clock(std::to_string(i));
+    for (int number = 2; number <= 12; ++number) {
+        snapshot.racers.push_back({number, std::string(4000, 'a'), i, "", "", 0, false});
+    }
+    return snapshot;
+}
+
+TEST_F(LiveServerTest, DropsLivePageThatSendsButNeverReads) {
+    web::Limits limits;
+    limits.io_timeout = 1s;
+    start(limits);
+    // A page that keeps the line busy with pongs and takes nothing of the states it is sent.
+    net::io_context context;
+    websocket::stream<net::ip::tcp::socket> ws(context);
+    ws.next_layer().open(net::ip::tcp::v4());
+    ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096));
+    ws.next_layer().connect({net::ip::make_address("127.0.0.1"), server->port()});
+    ws.handshake("127.0.0.1", "/live");
+    ASSERT_TRUE(eventually([&] { return server->live_count() == 1; }));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int sent = 0;
+    while (server->live_count() == 1 && std::chrono::steady_clock::now() < deadline) {
+        server->publish(std::make_unique<web::RaceSnapshot>(bulky_snapshot(sent)));
+        if (++sent % 10 == 0) {
+            beast::error_code error;
+            ws.pong(websocket::ping_data("p"), error);
+        }
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_EQ(server->live_count(), 0);
+    EXPECT_TRUE(eventually([&] { return server->client_count() == 0; }));
 }
 
 TEST_F(LiveServerTest, KeepsLivePageThatReads) {

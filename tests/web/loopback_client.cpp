@@ -22,11 +22,21 @@ int remaining_ms(Clock::time_point deadline) {
 
 }  // namespace
 
-LoopbackClient::LoopbackClient(uint16_t port, int receive_buffer) {
+LoopbackClient::LoopbackClient(uint16_t port, int receive_buffer, const std::string& source) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) return;
     if (receive_buffer > 0) {
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    }
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    // Only a loopback source: the tests never leave the machine.
+    if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+        (ntohl(from.sin_addr.s_addr) >> 24) != 127 ||
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// A plain TCP client on 127.0.0.1 for the server tests: every wait is bounded.
+// A plain TCP client of a server on 127.0.0.1 for the server tests: every wait is bounded.
 class LoopbackClient {
   public:
-    // receive_buffer > 0 shrinks the socket's receive buffer before it connects.
-    explicit LoopbackClient(uint16_t port, int receive_buffer = 0);
+    // receive_buffer > 0 shrinks the socket's receive buffer before it connects; source is the
+    // loopback address it connects from (127.0.0.2 is another device to the server).
+    explicit LoopbackClient(uint16_t port, int receive_buffer = 0,
+                            const std::string& source = "127.0.0.1");
     ~LoopbackClient();
     LoopbackClient(const LoopbackClient&) = delete;
     LoopbackClient& operator=(const LoopbackClient&) = delete;

@@ -61,6 +61,13 @@ TEST(StateJson, KeepsANameLikeAFormatMarkerAsItIs) {
     }
 }
 
+TEST(ClockText, ShowsWholeMinutesAndSeconds) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "00:00"},       {999, "00:00"},     {59'999, "00:59"},     {300'000, "05:00"},
+        {299'999, "04:59"}, {600'500, "10:00"}, {7'207'000, "120:07"}, {-5, "00:00"}};
+    for (const auto& [ms, text] : cases) EXPECT_EQ(web::clock_text(ms), text) << ms;
+}
+
 TEST(StateJson, KeepsABadNameReadable) {
     web::RaceSnapshot snapshot;
     snapshot.racers = {{1, "a\xff", 0, "", "", 0, false}};

@@ -31,6 +31,11 @@ class ResultsFolder : public ::testing::Test {
         fs::create_symlink(folder / "secret.txt", folder / "x.html");
         fs::create_symlink(folder / "secret.txt", folder / "Итоги F1-E 26-12-2026.html");
         fs::create_directories(folder / "Итоги F2 25-12-2026.html");
+        put("Итоги F1-E Final 25-12-2026.csv", "final csv");
+        // Second names of a file from elsewhere, under names the view publishes.
+        fs::create_hard_link(folder / "secret.txt", folder / "Итоги F3 25-12-2026.csv");
+        put("Гидро 2 A 25-12-2026.txt", "protocol");
+        fs::create_hard_link(folder / "secret.txt", folder / "Гидро 2 A 25-12-2026.html");
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -45,15 +50,18 @@ class ResultsFolder : public ::testing::Test {
 TEST_F(ResultsFolder, ListsOnlyPagesWithTheirProtocolAndSheets) {
     EXPECT_EQ(web::published_files(folder),
               (std::vector<std::string>{"Гидро 1 A 25-12-2026.html", "Итоги F1-E 25-12-2026.csv",
-                                        "Итоги F1-E 25-12-2026.xlsx"}));
+                                        "Итоги F1-E 25-12-2026.xlsx",
+                                        "Итоги F1-E Final 25-12-2026.csv"}));
 }
 
 TEST_F(ResultsFolder, ReadsPublishedBytesOnly) {
     EXPECT_EQ(web::read_published(folder, "Итоги F1-E 25-12-2026.xlsx", 1000), "sheet");
     EXPECT_EQ(web::read_published(folder, "Гидро 1 A 25-12-2026.html", 1000), "<p>page</p>");
+    EXPECT_EQ(web::read_published(folder, "Итоги F1-E Final 25-12-2026.csv", 1000), "final csv");
     for (const char* name :
-         {"orphan.html", "x.html", "Итоги F1-E 26-12-2026.html", "Итоги F2 25-12-2026.html",
-          "secret.txt", "Гидро 1 A 25-12-2026.txt", "Гидро 1 A 25-12-2026.csv", "missing.html"}) {
+         {"Итоги F3 25-12-2026.csv", "secret.txt", "Гидро 2 A 25-12-2026.html", "orphan.html",
+          "x.html", "Итоги F1-E 26-12-2026.html", "Итоги F2 25-12-2026.html", "secret.txt",
+          "Гидро 1 A 25-12-2026.txt", "Гидро 1 A 25-12-2026.csv", "missing.html"}) {
         EXPECT_FALSE(web::read_published(folder, name, 1000)) << name;
     }
 }
