@@ -2,6 +2,8 @@
 // sheets written, the window's ranking, and the settings saved into the folder's store.
 #include "additions/season/season_window.h"
 
+#include <sys/wait.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <cstdio>
 
 #include "additions/season/season_addition.h"
 #include "board/race_day.h"
@@ -93,6 +96,20 @@ TEST_F(SeasonWindowTest, ConfirmedRaceRankedOnTheWorkerAndSheetsWritten) {
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->points, (std::vector<int32_t>{10, 8, 6}));
     EXPECT_EQ(settings->days.size(), 1u);
+
+    // What the program wrote (the race's page and tables, the day's and the season's sheets) is
+    // what ecoboard-sheets makes of the journals and stores.
+    ASSERT_TRUE(pump_until([&] { return !season->busy(); }));
+    const std::string command =
+        std::string("'") + ECOBOARD_SHEETS + "' --check '" + folder.path().toStdString() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("Проверено файлов: 9,"), std::string::npos) << out;
 }
 
 TEST(SeasonPointsText, Parsed) {
