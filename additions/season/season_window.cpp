@@ -134,6 +134,14 @@ void SeasonWindow::show_result() {
     const bool current = s.year == season_.year();
     status_->setText(season_.busy() ? QStringLiteral("Считается…") : QString());
     if (!current) return;
+    // The controls are set again only when the season itself changed, so that a race confirmed
+    // meanwhile does not undo what the official is typing.
+    if (s == shown_settings_ && r.offered == shown_offered_) {
+        show_standings();
+        return;
+    }
+    shown_settings_ = s;
+    shown_offered_ = r.offered;
     best_of_->setValue(s.best_of);
     min_days_->setValue(s.min_days);
     QStringList points;
@@ -173,6 +181,11 @@ void SeasonWindow::show_result() {
         weight->setValue(in_season != s.days.end() ? in_season->weight : 1);
         days_->setCellWidget(i, weight_column, weight);
     }
+    show_standings();
+}
+
+void SeasonWindow::show_standings() {
+    const season::SeasonJobResult& r = season_.result();
     const QString shown = class_->currentData().toString();
     {
         const QSignalBlocker block(class_);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "season/season_standings.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ class SeasonWindow : public QWidget {
 
   private:
     void show_result();
+    void show_standings();
     void show_ranking();
     void save();
     void decide(bool same);
@@ -40,6 +43,8 @@ class SeasonWindow : public QWidget {
     QTableWidget* ranking_;
     QListWidget* offers_;
     QLabel* status_;
+    season::SeasonSettings shown_settings_;
+    std::vector<season::SeasonDay> shown_offered_;
 };
 
 // "100 90 82": the points by place, each a whole number from 0 up; empty when the text is none.

@@ -110,6 +110,16 @@ TEST_F(SeasonWindowTest, ConfirmedRaceRankedOnTheWorkerAndSheetsWritten) {
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("Проверено файлов: 9,"), std::string::npos) << out;
+
+    // A computation that brings the same season leaves what the official is typing alone.
+    auto* points = window->findChild<QLineEdit*>("points");
+    points->setText("5 4");
+    window->findChild<QSpinBox*>("best_of")->setValue(3);
+    season->recompute();
+    ASSERT_TRUE(pump_until([&] { return !season->busy(); }));
+    EXPECT_EQ(points->text(), QStringLiteral("5 4"));
+    EXPECT_EQ(window->findChild<QSpinBox*>("best_of")->value(), 3);
+    EXPECT_EQ(ranking->rowCount(), 2);
 }
 
 TEST(SeasonPointsText, Parsed) {

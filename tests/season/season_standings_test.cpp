@@ -144,4 +144,21 @@ TEST(SeasonCsvTest, HeaderAndCells) {
     EXPECT_EQ(season::season_base_name("Eco-expert", 2026), "Сезон Eco-expert 2026");
 }
 
+// The page shows names as text, marks the days not counted and the weighted ones.
+TEST(SeasonPageTest, NamesAsTextAndDroppedDaysStruck) {
+    season::SeasonSettings s = two_days();
+    s.best_of = 1;
+    const std::vector<event::DaySheet> sheets = {
+        day({2026, 5, 17}, {row(1, "<b>Анна</b> & Co", "Парус")}),
+        day({2026, 6, 21}, {row(1, "<b>Анна</b> & Co", "Парус")}),
+    };
+    const season::SeasonStandings st = season::season_standings(s, sheets, {});
+    const std::string page = season::season_page(st.settings, st.classes.at(0));
+    EXPECT_EQ(page.find("<b>Анна"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;Анна&lt;/b&gt; &amp; Co"), std::string::npos);
+    EXPECT_NE(page.find("<del class=\"x\">100</del>"), std::string::npos);  // the first day
+    EXPECT_NE(page.find("<b>200</b>"), std::string::npos);                  // the double day
+    EXPECT_NE(page.find("коэффициент 2"), std::string::npos);
+}
+
 }  // namespace
