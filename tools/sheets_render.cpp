@@ -74,7 +74,10 @@ std::unique_ptr<engine::RaceData> replayed_race(const std::filesystem::path& jou
     const journal::JournalRead read = journal::read_journal(bytes);
     const journal::Replay replayed = journal::replay(read.records);
     const journal::RaceImage& image = replayed.image;
-    if (image.phase != journal::Phase::confirmed) return nullptr;
+    // The page and tables follow only a protocol written in full, as at the confirmation.
+    if (image.phase != journal::Phase::confirmed || image.protocol_outcome != "written") {
+        return nullptr;
+    }
     auto race = std::make_unique<engine::RaceData>();
     race->settings = image.settings;
     race->racer_count.store(image.settings.racer_count);
@@ -128,10 +131,7 @@ Rendered render_sheets(const std::filesystem::path& folder, const std::filesyste
         if (r.protocol_file_name.empty()) continue;
         const std::unique_ptr<engine::RaceData> race =
             replayed_race(folder / utf8_path(r.journal_name));
-        if (!race) {
-            failed(r.journal_name);
-            continue;
-        }
+        if (!race) continue;
         const event::DayBook book = book_of(event::day_of(r.settings.event_datetime));
         results::RacerNames names;
         const int32_t count = std::clamp(r.settings.racer_count, 0, engine::racer_slots);

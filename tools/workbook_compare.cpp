@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "event/day_races.h"
+
 namespace tools {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr unsigned long largest_part = 64ul << 20;
 
 // Every part of the zip by name, or none when it is no zip file whole.
 std::optional<std::map<std::string, std::string>> parts(const std::filesystem::path& path) {
-    unzFile zip = unzOpen64(path.c_str());
+    unzFile zip = unzOpen64(event::path_utf8(path).c_str());
     if (zip == nullptr) return std::nullopt;
     std::map<std::string, std::string> out;
     bool whole = true;

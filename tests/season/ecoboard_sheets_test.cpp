@@ -43,7 +43,8 @@ std::string read_bytes(const fs::path& p) {
 
 // The journal of a confirmed race whose protocol was written under the name.
 std::string journal_with_protocol(const engine::RaceSettings& s, const std::vector<Boat>& boats,
-                                  int64_t wall_ms, const std::string& protocol) {
+                                  int64_t wall_ms, const std::string& protocol,
+                                  const std::string& outcome = "written") {
     std::string text = event::testing::confirmed_journal(s, boats, wall_ms);
     journal::Numbering numbering;
     journal::Record arm = journal::arm_record(s, wall_ms);
@@ -57,7 +58,7 @@ std::string journal_with_protocol(const engine::RaceSettings& s, const std::vect
     journal::Record p;
     p.kind = journal::RecordKind::protocol;
     p.wall_ms = wall_ms;
-    p.outcome = "written";
+    p.outcome = outcome;
     p.file_name = protocol;
     numbering.stamp(p);
     return text + journal::record_line(p);
@@ -151,6 +152,22 @@ TEST_F(EcoboardSheetsTest, RebuildsEverySheetThenChecksIt) {
     ASSERT_EQ(run_tool(quoted()).status, 0);
     EXPECT_EQ(read_bytes(file("Сезон Eco-expert 2026.csv")), season_csv);
     EXPECT_EQ(run_tool("--check " + quoted()).status, 0);
+}
+
+// The page and tables follow only a protocol written in full, as the confirmation does.
+TEST_F(EcoboardSheetsTest, NoRacePageWhereTheProtocolFailed) {
+    const platform::LocalDateTime at{2026, 5, 17, 12, 0, 0};
+    const engine::RaceSettings s =
+        event::testing::race_settings("Eco-expert", "Group1", "Race2", 3, at);
+    std::ofstream(file("Eco-expert Race2 Group1 17-05-2026 12-00.journal"), std::ios::binary)
+        << journal_with_protocol(s, {{10, 100}, {11, 200}, {12, 300}}, 1'790'000'000'000,
+                                 "Eco-expert Race2 Group1 17-05-2026 12-00.txt", "create_failed");
+    const ToolRun written = run_tool(quoted());
+    ASSERT_EQ(written.status, 0) << written.out;
+    EXPECT_EQ(written.out.find("Race2"), std::string::npos) << written.out;
+    EXPECT_NE(written.out.find("записан: Eco-expert Race1 Group1 17-05-2026 10-00.html"),
+              std::string::npos)
+        << written.out;
 }
 
 TEST_F(EcoboardSheetsTest, EditedWorkbookFound) {
