@@ -1,5 +1,7 @@
 #include "season/season_days.h"
 
+#include <sqlite3.h>
+
 #include <map>
 #include <system_error>
 
@@ -7,6 +9,9 @@
 
 namespace season {
 namespace {
+
+using event::path_utf8;
+using event::utf8_path;
 
 struct FolderData {
     event::FolderRaces races;
@@ -19,6 +24,31 @@ bool has_day_store(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::string day_store_fault(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder / utf8_path(event::store_file_name);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return {};
+    sqlite3* db = nullptr;
+    std::string check;
+    int rc = sqlite3_open_v2(path_utf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 500);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr) {
+            check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    if (check == "ok") return {};
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        return "База итогов дня " + path_utf8(path) + " занята другой программой.";
+    }
+    return "База итогов дня " + path_utf8(path) + " повреждена или не является базой SQLite.";
+}
 
 SeasonRead read_season_days(const std::filesystem::path& folder, const SeasonSettings& settings,
                             const event::FolderRaces* own) {
@@ -40,7 +70,9 @@ SeasonRead read_season_days(const std::filesystem::path& folder, const SeasonSet
             for (const event::RaceNote& n : data.races.notes) {
                 out.notes.push_back(n.journal_name + ": " + n.text);
             }
-            if (has_day_store(where)) {
+            if (std::string fault = day_store_fault(where); !fault.empty()) {
+                out.notes.push_back(fault);
+            } else if (has_day_store(where)) {
                 event::DayStore::Opened opened = event::DayStore::open(where);
                 data.store = std::move(opened.store);
                 if (!opened.note.empty()) out.notes.push_back(opened.note);

@@ -22,6 +22,10 @@ struct SeasonRead {
 SeasonRead read_season_days(const std::filesystem::path& folder, const SeasonSettings& settings,
                             const event::FolderRaces* own = nullptr);
 
+// Why the folder's race-day store would not be read as it is (damaged, no database), checked
+// without the store's own rebuild, which would change the folder; empty when it is fine or none.
+std::string day_store_fault(const std::filesystem::path& folder);
+
 // The season of a year as the store holds it, or the default one of the folder's races.
 SeasonSettings season_settings(SeasonStore* store, int32_t year,
                                const std::vector<event::ConfirmedRace>& races);

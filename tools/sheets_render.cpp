@@ -1,7 +1,5 @@
 #include "tools/sheets_render.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -39,27 +37,6 @@ bool put(const std::filesystem::path& path, const char* data, std::size_t size) 
     out.write(data, static_cast<std::streamsize>(size));
     out.close();
     return static_cast<bool>(out);
-}
-
-// The race-day store's own check, made without the store's rebuild of a damaged one.
-std::string day_store_fault(const std::filesystem::path& folder) {
-    const std::filesystem::path path = folder / utf8_path(event::store_file_name);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return {};
-    sqlite3* db = nullptr;
-    std::string check;
-    if (sqlite3_open_v2(path_utf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW) {
-            check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    if (check == "ok") return {};
-    return "База итогов дня " + std::string(event::store_file_name) +
-           " повреждена или не является базой SQLite.";
 }
 
 // A protocol's name as a journal gives it: a plain file name of the folder.
@@ -101,7 +78,7 @@ Rendered render_sheets(const std::filesystem::path& folder, const std::filesyste
     for (const event::RaceNote& n : races.notes) {
         out.faults.push_back("Журнал " + n.journal_name + ": " + n.text);
     }
-    if (std::string f = day_store_fault(folder); !f.empty()) out.faults.push_back(f);
+    if (std::string f = season::day_store_fault(folder); !f.empty()) out.faults.push_back(f);
     if (std::string f = season::SeasonStore::check(folder); !f.empty()) out.faults.push_back(f);
     for (const event::ConfirmedRace& r : races.races) {
         if (!r.protocol_file_name.empty() && !plain_protocol_name(r.protocol_file_name)) {
