@@ -1,5 +1,6 @@
 #include "board/additions.h"
 
+#include "additions/season/season_addition.h"
 #include "board/Unit1.h"
 #include "board/lap_sheets.h"
 #include "board/live_view.h"
@@ -16,6 +17,8 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
             return board::race_day_entry_name(board, racer).toStdString();
         });
     }
-    board::install_sound(board, options,
-                         [&board](int32_t racer) { return board::race_day_entry_name(board, racer); });
+    board::install_sound(board, options, [&board](int32_t racer) {
+        return board::race_day_entry_name(board, racer);
+    });
+    additions::install_season(board);
 }

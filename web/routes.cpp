@@ -104,7 +104,23 @@ bool is_results_page_name(std::string_view name) {
     return safe_name(name) && ends_with(name, ".html") && name.size() > 5;
 }
 
+// "Сезон <class> yyyy.html", ".xlsx", ".csv": a season's sheets.
+bool is_season_sheet_name(std::string_view name) {
+    constexpr std::string_view head = "Сезон ";
+    if (!safe_name(name) || name.substr(0, head.size()) != head) return false;
+    std::string_view rest = name.substr(head.size());
+    for (const std::string_view suffix : {".html", ".xlsx", ".csv"}) {
+        if (!ends_with(rest, suffix)) continue;
+        rest.remove_suffix(suffix.size());
+        const std::size_t space = rest.find(' ');
+        return space > 0 && space != std::string_view::npos && space + 5 == rest.size() &&
+               all_digits(rest.substr(space + 1));
+    }
+    return false;
+}
+
 bool is_standings_sheet_name(std::string_view name) {
+    if (is_season_sheet_name(name)) return true;
     if (!safe_name(name)) return false;
     constexpr std::string_view head = "Итоги ";
     if (name.substr(0, head.size()) != head) return false;

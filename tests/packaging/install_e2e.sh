@@ -40,8 +40,9 @@ grep -q "pulseaudio | pipewire-pulse" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
   fail "Recommends lacks the sound server"
 
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/ecoboard usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man1/ecoboard.1.gz; do
+for f in usr/bin/ecoboard usr/bin/ecoboard-sheets usr/share/applications/$app_id.desktop \
+  usr/share/metainfo/$app_id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$app_id.svg \
+  usr/share/man/man1/ecoboard.1.gz; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -121,6 +122,9 @@ race_installed() {
   for suffix in html csv xlsx; do
     [ -s "${protocol%.txt}.$suffix" ] || fail "$who: no results .$suffix beside the protocol"
   done
+  # The installed sheets tool finds the race's page and tables as the program wrote them.
+  "$@" "$root/usr/bin/ecoboard-sheets" --check "$(dirname "$protocol")" >"$e2e_work/sheets.out" 2>&1 ||
+    fail "$who: ecoboard-sheets --check: $(cat "$e2e_work/sheets.out")"
   [ "$(find "$root" | sort)" = "$tree" ] ||
     fail "$who: the installed program wrote into its install: $(diff <(echo "$tree") <(find "$root" | sort) | tail -n +2)"
   echo "installed program run by $who: $protocol"
