@@ -15,6 +15,8 @@
 
 #include "board/Unit1.h"
 #include "board/correction_flow.h"
+#include "board/race_day.h"
+#include "board/race_entries.h"
 #include "board/race_time_text.h"
 #include "engine/corrections.h"
 
@@ -46,6 +48,9 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
     interruption = new QLabel(this);
     interruption->setObjectName(QStringLiteral("Interruption"));
     interruption->hide();
+    entry = new QLabel(this);
+    entry->setObjectName(QStringLiteral("Entry"));
+    entry->hide();
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("Status"));
     status->setWordWrap(true);
@@ -59,6 +64,8 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
         connect(move_actions_[j], &QAction::triggered, this, [this, j] { move_selected_to(j); });
     }
     move_button->setMenu(move_menu_);
+    // Named when the menu opens: the entries may have changed since the sheet was made.
+    connect(move_menu_, &QMenu::aboutToShow, this, [this] { name_move_targets(); });
     time_edit = new QLineEdit(this);
     time_edit->setPlaceholderText(QStringLiteral("мм:сс,сс"));
     time_edit->setMaxLength(12);
@@ -98,6 +105,7 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
     history_row->addWidget(undo_button);
     history_row->addWidget(redo_button);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(entry);
     layout->addWidget(interruption);
     layout->addWidget(table);
     layout->addLayout(crossing_row);
@@ -162,6 +170,14 @@ void LapSheet::refresh() {
         rows_ = std::move(rows);
         if (keep > 0 && keep <= count) table->selectRow(keep - 1);
     }
+    const BoatEntry named = in_race ? boat_entry(board_, racer_) : BoatEntry{};
+    if (!named.name.isEmpty()) {
+        entry->setText(named.name);
+    } else if (named.race_entered) {
+        entry->setText(QStringLiteral("нет в списке участников"));
+    }
+    entry->setVisible(!named.name.isEmpty() || named.race_entered);
+
     const QString gaps = interruption_text(facts.interruptions);
     interruption->setText(gaps);
     interruption->setVisible(!gaps.isEmpty() && in_race);
@@ -177,6 +193,18 @@ void LapSheet::refresh() {
     const int32_t racer_count = race.racer_count.load();
     for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
         move_actions_[j]->setVisible(j <= racer_count && j != racer_);
+    }
+}
+
+void LapSheet::name_move_targets() {
+    const int32_t racer_count = board_.race.racer_count.load();
+    for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
+        QString text = QStringLiteral("Передать гонщику %1").arg(j);
+        if (j <= racer_count && j != racer_) {
+            const QString name = race_day_entry_name(board_, j);
+            if (!name.isEmpty()) text += QStringLiteral(" — ") + name;
+        }
+        move_actions_[j]->setText(text);
     }
 }
 

@@ -52,12 +52,16 @@ class LapSheet : public QWidget {
     QPushButton* redo_button = nullptr;
     QLabel* status = nullptr;        // the last refusal or bad time, or nothing
     QLabel* interruption = nullptr;  // a restored race's interruptions
+    // The competitor the race day's entries give the boat, or "нет в списке участников" where
+    // the race has entries but none for it; hidden on a race without entries.
+    QLabel* entry = nullptr;
     const std::vector<SheetRow>& rows() const { return rows_; }
 
   private:
     void say(const QString& text);
     void correct(engine::CorrectionKind kind, int32_t to_racer = 0);
     int32_t selected_lap() const;
+    void name_move_targets();
 
     TForm1& board_;
     int32_t racer_;

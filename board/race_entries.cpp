@@ -41,10 +41,7 @@ BoatEntry boat_entry(TForm1& board, int32_t boat) {
         const event::Entry* e = event::entry_for_boat(book->entries, book->overrides, s.class_token,
                                                       s.group_token, s.heat_token, boat);
         if (e != nullptr) out.name = QString::fromStdString(e->name);
-        return out;
     }
-    out.name = race_day_entry_name(board, boat);
-    out.race_entered = !out.name.isEmpty();
     return out;
 }
 

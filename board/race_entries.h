@@ -20,6 +20,8 @@ struct BoatEntry {
     bool race_entered = false;  // the race's class and group have entries
     QString name;               // the competitor the boat carries, empty where none
 };
+// Cheap enough for every refresh of a window: nothing is read from the store, so a race of
+// another day than the one the race day shows gets nothing.
 BoatEntry boat_entry(TForm1& board, int32_t boat);
 
 // Gives the parameters dialog the entries of today's race day, so that picking a class or a

@@ -3,6 +3,9 @@
 #include "board/lap_sheet.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "board/lap_sheets.h"
+#include "board/race_day.h"
+#include "board/race_entries.h"
 #include "board/racer_menu.h"
 #include "engine/crossing_input.h"
 #include "tests/board/scoreboard_fixture.h"
@@ -276,6 +281,82 @@ TEST_F(LapSheetTest, ProtocolHoldsTheSheetsCorrections) {
     // Two laps each after the corrections, and neither closed: they share the place.
     EXPECT_EQ(lines[11], QStringLiteral(" 01     01      2      00,00"));
     EXPECT_EQ(lines[13], QStringLiteral(" 02     01      2      00,00"));
+}
+
+// The race day's roster of the fixture's race (the hydro final, three boats): boat 2 has no entry.
+class LapSheetEntriesTest : public LapSheetTest {
+  protected:
+    void install_roster() {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("roster.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Класс;Группа;Номер;Участник;Клуб\n"
+            "Гидро;Финал;1;Анна;Волна\n"
+            "Гидро;Финал;3;Вера;\n"
+            "Гидро;Группа 1;5;Глеб;\n");
+        file.close();
+        board::install_race_day(*form, path);
+        board::give_entries_to_parameters(*form);
+    }
+    std::vector<QString> move_targets(LapSheet* sheet) {
+        QMenu* menu = sheet->move_button->menu();
+        emit menu->aboutToShow();
+        return visible_items(menu);
+    }
+};
+
+TEST_F(LapSheetEntriesTest, BoatWithoutAnEntryIsCountedAndMarkedOthersNamed) {
+    install_roster();
+    drive_to(Situation::running);
+    cross(2, 10'000);  // no entry: counted all the same
+    cross(1, 11'000);
+    EXPECT_EQ(racer(2).laps, 1);
+    LapSheet* unlisted = sheets->open(2);
+    EXPECT_FALSE(unlisted->entry->isHidden());
+    EXPECT_EQ(unlisted->entry->text(), QStringLiteral("нет в списке участников"));
+    EXPECT_EQ(unlisted->rows().size(), 1u);
+    LapSheet* listed = sheets->open(1);
+    EXPECT_FALSE(listed->entry->isHidden());
+    EXPECT_EQ(listed->entry->text(), QStringLiteral("Анна"));
+    EXPECT_EQ(move_targets(listed),
+              (std::vector<QString>{QStringLiteral("Передать гонщику 2"),
+                                    QStringLiteral("Передать гонщику 3 — Вера")}));
+    EXPECT_EQ(move_targets(unlisted),
+              (std::vector<QString>{QStringLiteral("Передать гонщику 1 — Анна"),
+                                    QStringLiteral("Передать гонщику 3 — Вера")}));
+    // The move named so goes to that boat.
+    listed->table->selectRow(0);
+    for (QAction* a : listed->move_button->menu()->actions()) {
+        if (a->text() == QStringLiteral("Передать гонщику 3 — Вера")) a->trigger();
+    }
+    pump_for(5);
+    EXPECT_EQ(racer(3).laps, 1);
+    EXPECT_EQ(racer(1).laps, 0);
+}
+
+TEST_F(LapSheetTest, RaceWithoutEntriesShowsNoEntryLineAndPlainMoveTargets) {
+    drive_to(Situation::running);
+    cross(2, 10'000);
+    LapSheet* sheet = sheets->open(2);
+    EXPECT_TRUE(sheet->entry->isHidden());
+    QMenu* menu = sheet->move_button->menu();
+    emit menu->aboutToShow();
+    EXPECT_EQ(visible_items(menu), (std::vector<QString>{QStringLiteral("Передать гонщику 1"),
+                                                         QStringLiteral("Передать гонщику 3")}));
+}
+
+// The board's own dialog takes the entries of the race day installed on it.
+TEST_F(LapSheetEntriesTest, BoardsParametersDialogPresetsTheCountFromTheDaysEntries) {
+    install_roster();
+    form6->ComboBox2->setCurrentIndex(2);  // "Моно", then the operator picks the hydro class
+    form6->ComboBox3->setCurrentIndex(0);
+    QTest::keyClick(form6->ComboBox2, Qt::Key_Down);
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("3"));
+    QTest::keyClick(form6->ComboBox1, Qt::Key_Down);  // "Группа 1"
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("5"));
+    QTest::keyClick(form6->ComboBox1, Qt::Key_Down);  // "Группа 2": no entries, the count stays
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("5"));
 }
 
 }  // namespace
