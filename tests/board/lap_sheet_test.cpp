@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
@@ -281,6 +282,64 @@ TEST_F(LapSheetTest, ProtocolHoldsTheSheetsCorrections) {
     // Two laps each after the corrections, and neither closed: they share the place.
     EXPECT_EQ(lines[11], QStringLiteral(" 01     01      2      00,00"));
     EXPECT_EQ(lines[13], QStringLiteral(" 02     01      2      00,00"));
+}
+
+// After a restore: the boat's crossings counted by hand while the program was down, added in
+// one step, typed or spread over the interruption, and undone in one.
+TEST_F(LapSheetTest, HandCountedCrossingsOfAnInterruptionAddedAndUndoneTogether) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(1, 40'000);
+    cross(2, 41'000);
+    form->race.interruptions = {{15'000, 32'000}};
+    clock.set(form->race.race_start_ms.load() + 50'000);
+    LapSheet* sheet = sheets->open(1);
+    ASSERT_FALSE(sheet->spread_row->isHidden());
+
+    add(sheet, "00:20,00; 00:26,50 00:30");
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 2000, 2650, 3000, 4000}));
+    EXPECT_EQ(
+        column(sheet, 3),
+        (std::vector<QString>{QString(), QStringLiteral("добавлен"), QStringLiteral("добавлен"),
+                              QStringLiteral("лучший, добавлен"), QString()}));
+    EXPECT_TRUE(sheet->time_edit->text().isEmpty());
+    sheet->undo();
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 4000}));
+    sheet->redo();
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 2000, 2650, 3000, 4000}));
+    sheet->undo();
+
+    sheet->spread_count->setValue(3);
+    sheet->spread_button->click();
+    pump_for(5);
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 1925, 2350, 2775, 4000}));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_TRUE(column(sheet, 3)[row].contains(QStringLiteral("добавлен"))) << row;
+    }
+    EXPECT_FALSE(column(sheet, 3)[4].contains(QStringLiteral("добавлен")));
+    EXPECT_TRUE(sheets->undo()) << "Ctrl+Z on the board takes them back in one";
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 4000}));
+    EXPECT_EQ(racer(2).laps, 1);
+}
+
+TEST_F(LapSheetTest, OneRefusedTimeAddsNoneOfThem) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(2, 20'000);
+    clock.set(form->race.race_start_ms.load() + 50'000);
+    LapSheet* sheet = sheets->open(1);
+    EXPECT_TRUE(sheet->spread_row->isHidden()) << "no interruption, nothing to spread over";
+    for (const char* typed : {"00:15; 00:20", "00:15; 01:20", "00:15; 0:2x"}) {
+        SCOPED_TRACE(typed);
+        add(sheet, typed);
+        EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000}));
+        EXPECT_FALSE(sheet->status->text().isEmpty());
+        EXPECT_EQ(sheet->time_edit->text(), QString::fromUtf8(typed)) << "kept to be mended";
+    }
+    add(sheet, "00:15; 00:20");
+    EXPECT_TRUE(sheet->status->text().contains(QStringLiteral("гонщик 2")));
+    EXPECT_TRUE(sheet->status->text().endsWith(QStringLiteral("Не добавлен ни один из 2 кругов.")));
+    EXPECT_FALSE(sheets->undo()) << "nothing was recorded to undo";
 }
 
 // The race day's roster of the fixture's race (the hydro final, three boats): boat 2 has no entry.
