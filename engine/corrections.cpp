@@ -540,17 +540,25 @@ std::vector<Correction> expanded(const CorrectionHistory& history,
     return asked;
 }
 
-// The racers the corrections touch, known before they are judged.
+// The racers the corrections touch, known before they are judged: an undo or a redo those of
+// the step it reaches, the steps of a span one after the other.
 std::vector<int32_t> touched_by(const CorrectionHistory& history,
                                 const std::vector<Correction>& cs) {
     std::vector<int32_t> out;
-    CorrectionHistory h = history;
+    const auto add = [&out](int32_t k) {
+        if (k != 0 && std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+    };
+    std::size_t done = history.done;
     for (const Correction& c : cs) {
-        for (const int32_t k : touched_racers(h, c)) {
-            if (k != 0 && std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+        if (c.kind == CorrectionKind::undo || c.kind == CorrectionKind::redo) {
+            const bool undo = c.kind == CorrectionKind::undo;
+            if (undo ? done == 0 : done >= history.steps.size()) continue;
+            const CorrectionStep& s = history.steps[undo ? --done : done++];
+            add(s.racer);
+            add(s.to_racer);
+        } else {
+            for (const int32_t k : touched_racers(history, c)) add(k);
         }
-        if (c.kind == CorrectionKind::undo && h.done > 0) --h.done;
-        if (c.kind == CorrectionKind::redo && h.can_redo()) ++h.done;
     }
     return out;
 }

@@ -97,7 +97,7 @@ arm_heat 1 0 -1;  race_heat 2 3 5 8 6
 # Every heat was armed for exactly its three boats: the count came from the roster, not from the
 # list's start or the heat before.
 for f in "$e2e_work"/*.txt; do
-  rows=$(iconv -f WINDOWS-1251 -t UTF-8 "$f" | tr -d '\r' | grep -cE '^ [0-9]{2}     [0-9]{2}      [0-9]+      ')
+  rows=$(iconv -f WINDOWS-1251 -t UTF-8 "$f" | tr -d '\r' | grep -cE '^ [0-9]{2}     [0-9]{2}      [0-9]+      ' || true)
   [ "$rows" -eq 3 ] || fail "$(basename "$f"): $rows boats instead of 3"
 done
 
