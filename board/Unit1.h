@@ -41,6 +41,7 @@ class TForm1 : public QWidget {
 
     // The dialogs are created after the scoreboard, so they are handed over once they exist.
     void set_dialogs(TForm6* form6, TForm5* form5);
+    TForm6* parameters_dialog() const { return Form6; }
     // Stops the workers without waiting on one that is inside a hand-off:
     // closes the hand-off first. Safe to call more than once.
     void shutdown_workers();

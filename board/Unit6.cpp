@@ -158,13 +158,37 @@ void TForm6::CheckSelection() {
     Button1->setEnabled(all_selected);
 }
 
+void TForm6::set_entered_boats(EnteredBoats source) {
+    entered_boats_ = std::move(source);
+}
+
+bool TForm6::follow_entries() {
+    if (!entered_boats_) return false;
+    const int group = ComboBox1->currentIndex();
+    const int race_class = ComboBox2->currentIndex();
+    if (group < 0 || group >= static_cast<int>(engine::group_table.size()) || race_class < 0 ||
+        race_class >= static_cast<int>(engine::class_table.size())) {
+        return false;
+    }
+    const int32_t boats =
+        entered_boats_(engine::class_table[race_class].token, engine::group_table[group].token);
+    if (boats < 1 || boats > engine::count_items) return false;
+    ComboBox3->setCurrentIndex(engine::count_items - boats);
+    return true;
+}
+
 void TForm6::ComboBox1Change() {
+    count_by_hand_ = false;
+    follow_entries();
     CheckSelection();
 }
 void TForm6::ComboBox2Change() {
+    count_by_hand_ = false;
+    follow_entries();
     CheckSelection();
 }
 void TForm6::ComboBox3Change() {
+    count_by_hand_ = true;
     CheckSelection();
 }
 void TForm6::ComboBox4Change() {
@@ -201,5 +225,7 @@ void TForm6::keyPressEvent(QKeyEvent* event) {
 
 void TForm6::showEvent(QShowEvent* event) {
     dialog_window::centre_on_screen(this);
+    // Entries changed since the last showing (a late entry) move a count the operator left alone.
+    if (!count_by_hand_ && follow_entries()) CheckSelection();
     QDialog::showEvent(event);
 }

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "engine/race_params.h"
 
@@ -19,6 +22,14 @@ class TForm6 : public QDialog {
     // The selected indexes and the shortest-lap text; valid whenever the
     // start button could be pressed.
     engine::ParamSelection selection() const;
+
+    // The highest boat number the race day's entries give a class's group (tokens of the
+    // tables), 0 where they give none.
+    using EnteredBoats =
+        std::function<int32_t(std::string_view class_token, std::string_view group_token)>;
+    // With a source, picking a class or a group with entries sets the count list to their
+    // highest number; the operator may change it afterwards. Without one nothing is preset.
+    void set_entered_boats(EnteredBoats source);
 
     QLabel* Select;
     QComboBox* ComboBox1;  // group
@@ -44,7 +55,14 @@ class TForm6 : public QDialog {
 
   protected:
     void FormCreate();
+    bool follow_entries();   // true when it set the count
     void reject() override;  // any close but the two buttons counts as a cancel
     void keyPressEvent(QKeyEvent* event) override;  // Escape and Enter do nothing
     void showEvent(QShowEvent* event) override;     // centred at every showing
+
+  private:
+    EnteredBoats entered_boats_;
+    // The operator chose the count since the class or the group was last picked: a showing then
+    // leaves it, even where the entries say otherwise.
+    bool count_by_hand_ = false;
 };

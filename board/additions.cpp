@@ -5,6 +5,7 @@
 #include "board/lap_sheets.h"
 #include "board/live_view.h"
 #include "board/race_day.h"
+#include "board/race_entries.h"
 #include "board/sound_switches.h"
 
 void install_additions(TForm1& board, const board::AppOptions& options) {
@@ -12,6 +13,7 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
     // live view and the sound call racers by the race day's names.
     board::install_lap_sheets(board);
     board::install_race_day(board, options.entries_file);
+    board::give_entries_to_parameters(board);
     if (board::LiveView* view = board::install_live_view(board, options)) {
         view->set_racer_names([&board](int32_t racer) {
             return board::race_day_entry_name(board, racer).toStdString();

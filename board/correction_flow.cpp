@@ -8,7 +8,14 @@ namespace board {
 
 bool make_correction(TForm1& board, const engine::Correction& c,
                      const std::function<void(const QString&)>& tell) {
-    const engine::CorrectionPreview preview = engine::preview_correction(board.race, c);
+    return make_corrections(board, {c}, tell);
+}
+
+bool make_corrections(TForm1& board, const std::vector<engine::Correction>& cs,
+                      const std::function<void(const QString&)>& tell) {
+    if (cs.empty()) return false;
+    const engine::Correction& c = cs.front();  // the one a refusal names
+    const engine::CorrectionPreview preview = engine::preview_corrections(board.race, cs);
     if (!preview.report.applied()) {
         tell(refusal_text(c, preview.report));
         return false;
@@ -18,7 +25,7 @@ bool make_correction(TForm1& board, const engine::Correction& c,
     }
     // Judged again as it is made: a crossing that came during the question
     // refuses a correction of what the official saw.
-    const engine::CorrectionReport report = engine::try_correction(board.race, c);
+    const engine::CorrectionReport report = engine::try_corrections(board.race, cs);
     if (!report.applied()) {
         tell(refusal_text(c, report));
         return false;

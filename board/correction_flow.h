@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "engine/corrections.h"
 
@@ -15,5 +16,8 @@ namespace board {
 // `tell` (a box, or the sheet's line). True when it was made.
 bool make_correction(TForm1& board, const engine::Correction& correction,
                      const std::function<void(const QString&)>& tell);
+// Corrections made together, all or none (several crossings added at once).
+bool make_corrections(TForm1& board, const std::vector<engine::Correction>& corrections,
+                      const std::function<void(const QString&)>& tell);
 
 }  // namespace board

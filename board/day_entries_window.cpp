@@ -61,7 +61,10 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
     auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
     auto* import = new QPushButton(QStringLiteral("Импорт…"), this);
     auto* export_ = new QPushButton(QStringLiteral("Экспорт…"), this);
-    for (QPushButton* b : {add, remove, import, export_}) entry_bar->addWidget(b);
+    take_previous_ = new QPushButton(this);
+    take_previous_->setObjectName(QStringLiteral("TakePreviousEntries"));
+    take_previous_->hide();
+    for (QPushButton* b : {add, remove, import, export_, take_previous_}) entry_bar->addWidget(b);
     entry_bar->addStretch();
     layout->addLayout(entry_bar);
 
@@ -107,6 +110,10 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
         if (overrides_->currentRow() >= 0) overrides_->removeRow(overrides_->currentRow());
     });
     connect(revert, &QPushButton::clicked, this, &DayEntriesWindow::load);
+    connect(take_previous_, &QPushButton::clicked, this, [this] {
+        const QString refused = take_previous();
+        if (!refused.isEmpty()) status_->setText(refused);
+    });
     connect(keep, &QPushButton::clicked, this, [this] {
         // Kept or not, the store says when its answer comes (status_changed).
         const QString refused = save();
@@ -155,6 +162,33 @@ void DayEntriesWindow::load() {
     for (const event::Entry& e : day_.book().entries) add_entry_row(e);
     for (const event::HeatOverride& o : day_.book().overrides) add_override_row(o);
     status_->clear();
+    // A new day starts empty; the last race day's list is offered, never shared with it.
+    previous_.reset();
+    if (day_.book().entries.empty()) {
+        previous_ = previous_entries(event::utf8_path(day_.folder().toStdString()), day_.day());
+    }
+    if (previous_) {
+        take_previous_->setText(
+            QStringLiteral("Взять участников с %1").arg(text(event::day_text(previous_->day))));
+    }
+    take_previous_->setVisible(previous_.has_value());
+}
+
+QString DayEntriesWindow::take_previous() {
+    if (!previous_) return QStringLiteral("Нет дня с участниками до этого.");
+    const PreviousEntries taken = *previous_;
+    // Written as this day's own rows: a change on either day leaves the other as it was. The
+    // store keeps them on the race day's thread; the table shows them at once.
+    const QString refused = day_.set_entries(taken.entries);
+    if (!refused.isEmpty()) return refused;
+    entries_->setRowCount(0);
+    for (const event::Entry& e : taken.entries) add_entry_row(e);
+    previous_.reset();
+    take_previous_->hide();
+    status_->setText(
+        QStringLiteral("Взято участников с %1: %2.")
+            .arg(text(event::day_text(taken.day)), QString::number(taken.entries.size())));
+    return {};
 }
 
 DayEntriesWindow::Read DayEntriesWindow::read_tables() const {

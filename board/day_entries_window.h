@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
+#include "board/previous_entries.h"
 #include "event/entries.h"
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace board {
@@ -35,6 +38,10 @@ class DayEntriesWindow : public QWidget {
 
     QTableWidget* entries_table() const { return entries_; }
     QTableWidget* overrides_table() const { return overrides_; }
+    // "Взять участников с <дата>": shown on a day without entries after one that had them.
+    QPushButton* take_previous_button() const { return take_previous_; }
+    // Copies the earlier day's entries into the day shown; the reason it was refused, or empty.
+    QString take_previous();
 
   private:
     void add_entry_row(const event::Entry& entry);
@@ -44,6 +51,8 @@ class DayEntriesWindow : public QWidget {
     QTableWidget* entries_ = nullptr;
     QTableWidget* overrides_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* take_previous_ = nullptr;
+    std::optional<PreviousEntries> previous_;
 };
 
 }  // namespace board

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "board/race_day.h"
+#include "board/remembered_window.h"
 #include "event/entries.h"
 #include "event/sheet_columns.h"
 #include "event/sheet_files.h"
@@ -102,14 +103,15 @@ DayStandingsWindow::DayStandingsWindow(RaceDay& day, QWidget* parent)
     layout->addWidget(notes_);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("DayTabs"));
-    layout->addWidget(tabs_, 1);
+    layout->addWidget(tabs_, 3);
     layout->addWidget(
         new QLabel(QStringLiteral("Заезды дня (правый щелчок: «Не учитывать заезд»):"), this));
     races_ = new_table(this, QStringLiteral("RacesOfDay"));
-    races_->setMaximumHeight(160);
+    races_->setMinimumHeight(100);
     races_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(races_);
+    layout->addWidget(races_, 1);  // grows with the window, as the rankings do
     resize(1260, 700);
+    remember_window(this, QStringLiteral("day_standings"));
 
     connect(days_, &QComboBox::activated, this, [this](int index) {
         const QVariant v = days_->itemData(index);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +16,8 @@
 
 #include "board/Unit1.h"
 #include "board/correction_flow.h"
+#include "board/race_day.h"
+#include "board/race_entries.h"
 #include "board/race_time_text.h"
 #include "engine/corrections.h"
 
@@ -46,6 +49,9 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
     interruption = new QLabel(this);
     interruption->setObjectName(QStringLiteral("Interruption"));
     interruption->hide();
+    entry = new QLabel(this);
+    entry->setObjectName(QStringLiteral("Entry"));
+    entry->hide();
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("Status"));
     status->setWordWrap(true);
@@ -59,9 +65,13 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
         connect(move_actions_[j], &QAction::triggered, this, [this, j] { move_selected_to(j); });
     }
     move_button->setMenu(move_menu_);
+    // Named when the menu opens: the entries may have changed since the sheet was made.
+    connect(move_menu_, &QMenu::aboutToShow, this, [this] { name_move_targets(); });
     time_edit = new QLineEdit(this);
     time_edit->setPlaceholderText(QStringLiteral("мм:сс,сс"));
-    time_edit->setMaxLength(12);
+    time_edit->setToolTip(QStringLiteral(
+        "Несколько пересечений сразу — через «;»: они добавляются и отменяются вместе."));
+    time_edit->setMaxLength(200);
     add_button = new QPushButton(QStringLiteral("Добавить круг"), this);
     undo_button = new QPushButton(QStringLiteral("Отменить исправление"), this);
     redo_button = new QPushButton(QStringLiteral("Повторить исправление"), this);
@@ -94,14 +104,29 @@ LapSheet::LapSheet(TForm1& board, int32_t racer)
     add_row->addWidget(new QLabel(QStringLiteral("Пропущенный круг, время от старта:"), this));
     add_row->addWidget(time_edit);
     add_row->addWidget(add_button);
+    spread_row = new QWidget(this);
+    spread_row->setObjectName(QStringLiteral("SpreadRow"));
+    spread_count = new QSpinBox(spread_row);
+    spread_count->setRange(1, engine::max_laps);
+    spread_button = new QPushButton(QStringLiteral("Распределить по перерыву"), spread_row);
+    connect(spread_button, &QPushButton::clicked, this, [this] { add_spread(); });
+    auto* spread_layout = new QHBoxLayout(spread_row);
+    spread_layout->setContentsMargins(0, 0, 0, 0);
+    spread_layout->addWidget(
+        new QLabel(QStringLiteral("Кругов, сосчитанных за перерыв:"), spread_row));
+    spread_layout->addWidget(spread_count);
+    spread_layout->addWidget(spread_button);
+    spread_row->hide();
     auto* history_row = new QHBoxLayout;
     history_row->addWidget(undo_button);
     history_row->addWidget(redo_button);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(entry);
     layout->addWidget(interruption);
     layout->addWidget(table);
     layout->addLayout(crossing_row);
     layout->addLayout(add_row);
+    layout->addWidget(spread_row);
     layout->addLayout(history_row);
     layout->addWidget(status);
     refresh_timer_ = new QTimer(this);
@@ -162,9 +187,18 @@ void LapSheet::refresh() {
         rows_ = std::move(rows);
         if (keep > 0 && keep <= count) table->selectRow(keep - 1);
     }
+    const BoatEntry named = in_race ? boat_entry(board_, racer_) : BoatEntry{};
+    if (!named.name.isEmpty()) {
+        entry->setText(named.name);
+    } else if (named.race_entered) {
+        entry->setText(QStringLiteral("нет в списке участников"));
+    }
+    entry->setVisible(!named.name.isEmpty() || named.race_entered);
+
     const QString gaps = interruption_text(facts.interruptions);
     interruption->setText(gaps);
     interruption->setVisible(!gaps.isEmpty() && in_race);
+    spread_row->setVisible(!gaps.isEmpty() && in_race);
 
     const engine::CorrectionOptions options = engine::correction_options(race, racer_);
     const bool any = selected_lap() > 0;
@@ -172,11 +206,24 @@ void LapSheet::refresh() {
     move_button->setEnabled(options.open && any);
     add_button->setEnabled(options.open && options.can_add);
     time_edit->setEnabled(options.open);
+    spread_button->setEnabled(options.open && options.can_add);
     undo_button->setEnabled(options.can_undo);
     redo_button->setEnabled(options.can_redo);
     const int32_t racer_count = race.racer_count.load();
     for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
         move_actions_[j]->setVisible(j <= racer_count && j != racer_);
+    }
+}
+
+void LapSheet::name_move_targets() {
+    const int32_t racer_count = board_.race.racer_count.load();
+    for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
+        QString text = QStringLiteral("Передать гонщику %1").arg(j);
+        if (j <= racer_count && j != racer_) {
+            const QString name = race_day_entry_name(board_, j);
+            if (!name.isEmpty()) text += QStringLiteral(" — ") + name;
+        }
+        move_actions_[j]->setText(text);
     }
 }
 
@@ -224,21 +271,60 @@ void LapSheet::move_selected_to(int32_t to_racer) {
 }
 
 void LapSheet::add_typed() {
-    const TypedTime typed = parse_race_time(time_edit->text());
-    if (!typed.after_start_ms) {
+    const TypedTimes typed = parse_race_times(time_edit->text());
+    if (typed.after_start_ms.empty()) {
         say(typed.error);
         return;
     }
-    engine::Correction c;
-    c.kind = engine::CorrectionKind::add_at;
-    c.racer = racer_;
-    c.seen_last_pass_ms = seen_last_pass_ms_;
-    const int64_t moment =
-        static_cast<int64_t>(board_.race.race_start_ms.load()) + *typed.after_start_ms;
-    c.moment_ms = static_cast<int32_t>(moment % platform::ms_per_day);
+    if (add_moments(typed.after_start_ms)) time_edit->clear();
+}
+
+void LapSheet::add_spread() {
+    const std::vector<Interruption>& gaps = board_.race.interruptions;
+    if (gaps.empty()) return;
+    const Interruption& gap = gaps.back();
+    const int32_t start = board_.race.race_start_ms.load();
+    std::vector<int32_t> after_start;
+    for (const int32_t moment :
+         engine::spread_over(gap.from_ms, gap.to_ms, spread_count->value(), start)) {
+        after_start.push_back(platform::ms_since(start, moment));
+    }
+    if (static_cast<int32_t>(after_start.size()) < spread_count->value()) {
+        say(QStringLiteral("В перерыв %1 – %2 не уместить %3 пересечений.")
+                .arg(race_time_text(gap.from_ms), race_time_text(gap.to_ms))
+                .arg(spread_count->value()));
+        return;
+    }
+    add_moments(after_start);
+}
+
+bool LapSheet::add_moments(const std::vector<int32_t>& after_start_ms) {
+    const int64_t start = board_.race.race_start_ms.load();
+    std::vector<int32_t> moments;
+    for (const int32_t at : after_start_ms) {
+        moments.push_back(static_cast<int32_t>((start + at) % platform::ms_per_day));
+    }
     say({});
-    if (make_correction(board_, c, [this](const QString& text) { say(text); })) time_edit->clear();
+    bool made = false;
+    if (moments.size() == 1) {
+        engine::Correction c;
+        c.kind = engine::CorrectionKind::add_at;
+        c.racer = racer_;
+        c.seen_last_pass_ms = seen_last_pass_ms_;
+        c.moment_ms = moments.front();
+        made = make_correction(board_, c, [this](const QString& text) { say(text); });
+    } else {
+        const std::size_t count = moments.size();
+        made = make_corrections(
+            board_,
+            engine::added_crossings(racer_, std::move(moments), static_cast<int32_t>(start),
+                                    seen_last_pass_ms_),
+            [this, count](const QString& text) {
+                say(text + QStringLiteral(" Не добавлен ни один из %1 кругов.").arg(count));
+            });
+    }
     refresh();
+    return made;
 }
 
 void LapSheet::undo() {

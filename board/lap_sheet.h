@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
 class TForm1;
@@ -37,7 +38,11 @@ class LapSheet : public QWidget {
     // crossing, or the time typed.
     void remove_selected();
     void move_selected_to(int32_t to_racer);
+    // One time or several ("03:20,00; 03:55,10"): several are added as one correction.
     void add_typed();
+    // The crossings counted by hand during the restored race's last interruption, spread
+    // evenly inside it, as one correction.
+    void add_spread();
     void undo();
     void redo();
     // Puts the cursor in the time field, for "Добавить пропущенный круг…".
@@ -48,16 +53,24 @@ class LapSheet : public QWidget {
     QPushButton* remove_button = nullptr;
     QPushButton* move_button = nullptr;  // "Передать гонщику" with a menu of racers
     QPushButton* add_button = nullptr;
+    QWidget* spread_row = nullptr;  // shown while the race has an interruption
+    QSpinBox* spread_count = nullptr;
+    QPushButton* spread_button = nullptr;
     QPushButton* undo_button = nullptr;
     QPushButton* redo_button = nullptr;
     QLabel* status = nullptr;        // the last refusal or bad time, or nothing
     QLabel* interruption = nullptr;  // a restored race's interruptions
+    // The competitor the race day's entries give the boat, or "нет в списке участников" where
+    // the race has entries but none for it; hidden on a race without entries.
+    QLabel* entry = nullptr;
     const std::vector<SheetRow>& rows() const { return rows_; }
 
   private:
     void say(const QString& text);
     void correct(engine::CorrectionKind kind, int32_t to_racer = 0);
     int32_t selected_lap() const;
+    void name_move_targets();
+    bool add_moments(const std::vector<int32_t>& after_start_ms);
 
     TForm1& board_;
     int32_t racer_;

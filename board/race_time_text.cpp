@@ -1,6 +1,7 @@
 #include "board/race_time_text.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace board {
 
@@ -49,6 +50,26 @@ TypedTime parse_race_time(const QString& typed) {
     const int32_t hundredths =
         fraction.isEmpty() ? 0 : fraction.leftJustified(2, QLatin1Char('0')).toInt();
     out.after_start_ms = (minutes * 60 + seconds) * 1000 + hundredths * 10;
+    return out;
+}
+
+TypedTimes parse_race_times(const QString& text) {
+    TypedTimes out;
+    static const QRegularExpression apart(QStringLiteral("[;\\s]+"));
+    const QStringList parts = text.split(apart, Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        out.error = parse_race_time(QString()).error;
+        return out;
+    }
+    for (const QString& part : parts) {
+        const TypedTime one = parse_race_time(part);
+        if (!one.after_start_ms) {
+            out.after_start_ms.clear();
+            out.error = one.error;
+            return out;
+        }
+        out.after_start_ms.push_back(*one.after_start_ms);
+    }
     return out;
 }
 

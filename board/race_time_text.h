@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace board {
 
@@ -19,5 +20,13 @@ struct TypedTime {
     QString error;  // what is wrong, for the sheet to say, when nothing was understood
 };
 TypedTime parse_race_time(const QString& text);
+
+// Several race times typed at once, apart by ";" or spaces: all of them, or the first
+// error (an empty `after_start_ms`).
+struct TypedTimes {
+    std::vector<int32_t> after_start_ms;
+    QString error;
+};
+TypedTimes parse_race_times(const QString& text);
 
 }  // namespace board

@@ -30,17 +30,15 @@ QRect placed_frame(const QRect& frame, const QString& screen_name,
 
 }  // namespace window_memory
 
-namespace {
-
-const QString frame_key = QStringLiteral("board/frame");
-const QString margins_key = QStringLiteral("board/frame_margins");  // left, top, right, bottom
-const QString maximised_key = QStringLiteral("board/maximised");
-const QString screen_key = QStringLiteral("board/screen");
-
-}  // namespace
-
-WindowMemory::WindowMemory(QWidget* window, std::unique_ptr<QSettings> settings)
-    : QObject(window), window_(window), settings_(std::move(settings)) {
+WindowMemory::WindowMemory(QWidget* window, std::unique_ptr<QSettings> settings,
+                           const QString& group)
+    : QObject(window),
+      window_(window),
+      settings_(std::move(settings)),
+      frame_key_(group + QStringLiteral("/frame")),
+      margins_key_(group + QStringLiteral("/frame_margins")),  // left, top, right, bottom
+      maximised_key_(group + QStringLiteral("/maximised")),
+      screen_key_(group + QStringLiteral("/screen")) {
     settle_.setSingleShot(true);
     settle_.setInterval(settle_ms);
     connect(&settle_, &QTimer::timeout, this, &WindowMemory::save);
@@ -48,9 +46,9 @@ WindowMemory::WindowMemory(QWidget* window, std::unique_ptr<QSettings> settings)
 }
 
 bool WindowMemory::restore() {
-    const QRect frame = settings_->value(frame_key).toRect();
+    const QRect frame = settings_->value(frame_key_).toRect();
     if (!frame.isValid()) return false;
-    const QList<QVariant> m = settings_->value(margins_key).toList();
+    const QList<QVariant> m = settings_->value(margins_key_).toList();
     const QMargins margins = m.size() == 4
                                  ? QMargins(m[0].toInt(), m[1].toInt(), m[2].toInt(), m[3].toInt())
                                  : QMargins();
@@ -64,10 +62,10 @@ bool WindowMemory::restore() {
         }
     }
     const QSize minimum = window_->minimumSize().grownBy(margins);
-    const QRect placed = window_memory::placed_frame(frame, settings_->value(screen_key).toString(),
-                                                     screens, minimum);
+    const QRect placed = window_memory::placed_frame(
+        frame, settings_->value(screen_key_).toString(), screens, minimum);
     window_->setGeometry(placed.marginsRemoved(margins));
-    if (settings_->value(maximised_key).toBool()) {
+    if (settings_->value(maximised_key_).toBool()) {
         window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
     }
     return true;
@@ -84,11 +82,11 @@ void WindowMemory::save() {
                            frame_now.right() - client_now.right(),
                            frame_now.bottom() - client_now.bottom());
     if (!client.isValid()) return;
-    settings_->setValue(frame_key, client.marginsAdded(margins));
-    settings_->setValue(margins_key, QList<QVariant>{margins.left(), margins.top(), margins.right(),
-                                                     margins.bottom()});
-    settings_->setValue(maximised_key, maximised);
-    if (const QScreen* screen = window_->screen()) settings_->setValue(screen_key, screen->name());
+    settings_->setValue(frame_key_, client.marginsAdded(margins));
+    settings_->setValue(margins_key_, QList<QVariant>{margins.left(), margins.top(),
+                                                      margins.right(), margins.bottom()});
+    settings_->setValue(maximised_key_, maximised);
+    if (const QScreen* screen = window_->screen()) settings_->setValue(screen_key_, screen->name());
     settings_->sync();
 }
 

@@ -34,8 +34,10 @@ QRect placed_frame(const QRect& frame, const QString& screen_name,
 class WindowMemory : public QObject {
     Q_OBJECT
   public:
-    // Takes the settings it reads and writes; a child of the window.
-    WindowMemory(QWidget* window, std::unique_ptr<QSettings> settings);
+    // Takes the settings it reads and writes, under `group` ("board" for the board itself);
+    // a child of the window.
+    WindowMemory(QWidget* window, std::unique_ptr<QSettings> settings,
+                 const QString& group = QStringLiteral("board"));
 
     // Places the window as it was last left, before it is shown; false when nothing is
     // remembered, and the window stays where it was made.
@@ -51,6 +53,7 @@ class WindowMemory : public QObject {
   private:
     QWidget* window_;
     std::unique_ptr<QSettings> settings_;
+    QString frame_key_, margins_key_, maximised_key_, screen_key_;
     QTimer settle_;
 };
 

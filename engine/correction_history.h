@@ -27,6 +27,9 @@ struct CorrectionStep {
     int32_t racer = 0;
     int32_t to_racer = 0;  // moves only
     RemovedCrossing crossing{};
+    // Made in one go with the step before it (several crossings added at once): an undo or a
+    // redo takes them together.
+    bool joined = false;
 
     bool operator==(const CorrectionStep&) const = default;
 };
@@ -57,6 +60,21 @@ struct CorrectionHistory {
         }
         steps.push_back(step);
         done = steps.size();
+    }
+
+    // How many steps the next undo takes back, or the next redo makes again: a step with
+    // those joined to it; 0 when there is none.
+    std::size_t undo_span() const {
+        if (done == 0) return 0;
+        std::size_t n = 1;
+        while (n < done && steps[done - n].joined) ++n;
+        return n;
+    }
+    std::size_t redo_span() const {
+        if (done >= steps.size()) return 0;
+        std::size_t n = 1;
+        while (done + n < steps.size() && steps[done + n].joined) ++n;
+        return n;
     }
 
     bool operator==(const CorrectionHistory&) const = default;

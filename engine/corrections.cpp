@@ -1,6 +1,7 @@
 #include "engine/corrections.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/update_thread.h"
 
@@ -401,6 +402,10 @@ CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& histor
                                     at >= platform::ms_since(start, f.stop_ms);
             step.crossing.finish_ms =
                 step.crossing.closing ? platform::ms_since(f.stop_ms, c.moment_ms) : 0;
+            // Joined only to an add of the same racer, the one it was made with.
+            step.joined = c.lap != 0 && history.done > 0 &&
+                          history.steps[history.done - 1].kind == CorrectionKind::add_at &&
+                          history.steps[history.done - 1].racer == c.racer;
             put_crossing(r, step.crossing, start);
             break;
         }
@@ -413,6 +418,59 @@ CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& histor
     report.result = R::applied;
     report.step = step;
     return report;
+}
+
+std::vector<Correction> added_crossings(int32_t racer, std::vector<int32_t> moments_ms,
+                                        int32_t race_start_ms,
+                                        std::optional<int32_t> seen_last_pass_ms) {
+    std::stable_sort(moments_ms.begin(), moments_ms.end(),
+                     [race_start_ms](int32_t a, int32_t b) { return later(b, a, race_start_ms); });
+    std::vector<Correction> out;
+    out.reserve(moments_ms.size());
+    for (const int32_t moment : moments_ms) {
+        Correction c;
+        c.kind = CorrectionKind::add_at;
+        c.racer = racer;
+        c.moment_ms = moment;
+        c.lap = out.empty() ? 0 : 1;
+        if (out.empty()) c.seen_last_pass_ms = seen_last_pass_ms;
+        out.push_back(c);
+    }
+    return out;
+}
+
+CorrectionReport correct_records_together(RacerRecords& racers, CorrectionHistory& history,
+                                          const std::vector<Correction>& corrections,
+                                          const CorrectionFrame& frame) {
+    if (corrections.empty()) return refused(CorrectionResult::no_crossing);
+    RacerRecords trial = racers;
+    CorrectionHistory trial_history = history;
+    CorrectionReport report;
+    for (const Correction& c : corrections) {
+        report = correct_records(trial, trial_history, c, frame);
+        if (!report.applied()) return report;
+    }
+    racers = trial;
+    history = std::move(trial_history);
+    return report;
+}
+
+std::vector<int32_t> spread_over(int32_t from_ms, int32_t to_ms, int32_t count,
+                                 int32_t race_start_ms) {
+    std::vector<int32_t> out;
+    if (count < 1 || to_ms <= from_ms) return out;
+    constexpr int64_t hundredth = 10;
+    for (int32_t i = 1; i <= count; ++i) {
+        const int64_t span = static_cast<int64_t>(to_ms) - from_ms;
+        // On a hundredth, the finest the sheet shows and takes.
+        const int64_t at = (from_ms + span * i / (count + 1)) / hundredth * hundredth;
+        if (at <= from_ms || at >= to_ms) continue;
+        const int32_t moment = static_cast<int32_t>((race_start_ms + at) % platform::ms_per_day);
+        // Two in one hundredth could not be told apart: fewer fit.
+        if (!out.empty() && out.back() == moment) continue;
+        out.push_back(moment);
+    }
+    return out;
 }
 
 bool takes_corrections(RaceState state) {
@@ -470,50 +528,118 @@ bool racers_in_range(const Correction& c, int32_t n) {
     return !move || (c.to_racer >= 1 && c.to_racer <= n && c.to_racer != c.racer);
 }
 
+// An undo or a redo stands for every step it takes together.
+std::vector<Correction> expanded(const CorrectionHistory& history,
+                                 const std::vector<Correction>& asked) {
+    if (asked.size() == 1 &&
+        (asked[0].kind == CorrectionKind::undo || asked[0].kind == CorrectionKind::redo)) {
+        const std::size_t span =
+            asked[0].kind == CorrectionKind::undo ? history.undo_span() : history.redo_span();
+        return std::vector<Correction>(std::max<std::size_t>(span, 1), asked[0]);
+    }
+    return asked;
+}
+
+// The racers the corrections touch, known before they are judged: an undo or a redo those of
+// the step it reaches, the steps of a span one after the other.
+std::vector<int32_t> touched_by(const CorrectionHistory& history,
+                                const std::vector<Correction>& cs) {
+    std::vector<int32_t> out;
+    const auto add = [&out](int32_t k) {
+        if (k != 0 && std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+    };
+    std::size_t done = history.done;
+    for (const Correction& c : cs) {
+        if (c.kind == CorrectionKind::undo || c.kind == CorrectionKind::redo) {
+            const bool undo = c.kind == CorrectionKind::undo;
+            if (undo ? done == 0 : done >= history.steps.size()) continue;
+            const CorrectionStep& s = history.steps[undo ? --done : done++];
+            add(s.racer);
+            add(s.to_racer);
+        } else {
+            for (const int32_t k : touched_racers(history, c)) add(k);
+        }
+    }
+    return out;
+}
+
+RaceEvent correction_event(const Correction& c, const CorrectionReport& report) {
+    RaceEvent event;
+    event.kind = RaceEventKind::correction;
+    event.correction = c.kind;
+    const bool older = c.kind == CorrectionKind::remove_last ||
+                       c.kind == CorrectionKind::restore_removed ||
+                       c.kind == CorrectionKind::move_last;
+    event.racer = report.step.racer;
+    event.to_racer = report.step.to_racer;
+    if (!older) {
+        if (c.kind == CorrectionKind::remove_at || c.kind == CorrectionKind::move_at) {
+            event.lap = c.lap;
+        } else if (c.kind == CorrectionKind::add_at) {
+            // A field adds had always 0 in: 1 says "made with the add before it", which a
+            // reader that ignores it replays to the same records.
+            event.lap = report.step.joined ? 1 : 0;
+        }
+        event.moment_ms = report.step.crossing.pass_ms;
+    }
+    return event;
+}
+
 }  // namespace
 
 CorrectionReport try_correction(RaceData& race, const Correction& c) {
-    if (!takes_corrections(race.race_state.load())) return refused(CorrectionResult::not_taken);
+    return try_corrections(race, {c});
+}
+
+CorrectionReport try_corrections(RaceData& race, const std::vector<Correction>& asked) {
+    if (asked.empty() || !takes_corrections(race.race_state.load())) {
+        return refused(CorrectionResult::not_taken);
+    }
     const int32_t n = std::clamp(race.racer_count.load(), 0, keyed_racers);
-    if (!racers_in_range(c, n)) return refused(CorrectionResult::not_taken);
+    for (const Correction& c : asked) {
+        if (!racers_in_range(c, n)) return refused(CorrectionResult::not_taken);
+    }
     const CorrectionFrame frame = frame_of(race);
     // The journal's events, posted once the lock is released: the crossings
-    // counted here come before the correction, as they did to the records.
-    std::array<RaceEvent, 3> events{};
-    int32_t event_count = 0;
+    // counted here come before the corrections, as they did to the records.
+    std::vector<RaceEvent> events;
+    events.reserve(asked.size() + 4);
     CorrectionReport report;
     {
         std::lock_guard lock(race.racers_lock);
+        const std::vector<Correction> cs = expanded(race.corrections, asked);
         // Counted here, as the confirmation does; pending stays set, so the
         // lap worker still shows the racer.
-        for (const int32_t k : touched_racers(race.corrections, c)) {
+        for (const int32_t k : touched_by(race.corrections, cs)) {
             if (k >= 1 && k <= n && race.racers[k].uncounted) {
-                events[event_count++] = counted_lap_event(race, k);
+                events.push_back(counted_lap_event(race, k));
             }
         }
-        report = correct_records(race.racers, race.corrections, c, frame);
+        RacerRecords racers = race.racers;
+        CorrectionHistory history = race.corrections;
+        std::vector<std::pair<const Correction*, CorrectionReport>> made;
+        made.reserve(cs.size());
+        for (const Correction& c : cs) {
+            report = correct_records(racers, history, c, frame);
+            if (!report.applied()) break;
+            made.emplace_back(&c, report);
+        }
         if (report.applied()) {
-            race.racers[report.step.racer].pending = true;
-            if (report.step.to_racer != 0) race.racers[report.step.to_racer].pending = true;
-            RaceEvent& event = events[event_count++];
-            event.kind = RaceEventKind::correction;
-            event.correction = c.kind;
-            const bool older = c.kind == CorrectionKind::remove_last ||
-                               c.kind == CorrectionKind::restore_removed ||
-                               c.kind == CorrectionKind::move_last;
-            event.racer = report.step.racer;
-            event.to_racer = report.step.to_racer;
-            if (!older) {
-                event.lap = c.kind == CorrectionKind::remove_at || c.kind == CorrectionKind::move_at
-                                ? c.lap
-                                : 0;
-                event.moment_ms = report.step.crossing.pass_ms;
+            race.racers = racers;
+            race.corrections = std::move(history);
+            for (const auto& [c, step_report] : made) {
+                race.racers[step_report.step.racer].pending = true;
+                if (step_report.step.to_racer != 0) {
+                    race.racers[step_report.step.to_racer].pending = true;
+                }
+                RaceEvent event = correction_event(*c, step_report);
+                event.seq = race.event_seq.fetch_add(1);
+                events.push_back(event);
             }
-            event.seq = race.event_seq.fetch_add(1);
         }
     }
-    for (int32_t i = 0; i < event_count; ++i) post_event(race, events[i]);
-    if (event_count > 0) race.lap_event.set();
+    for (const RaceEvent& event : events) post_event(race, event);
+    if (!events.empty()) race.lap_event.set();
     return report;
 }
 
@@ -522,8 +648,12 @@ bool apply_correction(RaceData& race, const Correction& c) {
 }
 
 CorrectionPreview preview_correction(RaceData& race, const Correction& c) {
+    return preview_corrections(race, {c});
+}
+
+CorrectionPreview preview_corrections(RaceData& race, const std::vector<Correction>& asked) {
     CorrectionPreview preview;
-    if (!takes_corrections(race.race_state.load())) {
+    if (asked.empty() || !takes_corrections(race.race_state.load())) {
         preview.report = refused(CorrectionResult::not_taken);
         return preview;
     }
@@ -538,9 +668,11 @@ CorrectionPreview preview_correction(RaceData& race, const Correction& c) {
         if (preview.before[j].uncounted) count_lap(preview.before[j]);
     }
     preview.after = preview.before;
-    preview.report = racers_in_range(c, n)
-                         ? correct_records(preview.after, history, c, frame_of(race))
-                         : refused(CorrectionResult::not_taken);
+    const bool in_range = std::all_of(asked.begin(), asked.end(),
+                                      [n](const Correction& c) { return racers_in_range(c, n); });
+    preview.report = in_range ? correct_records_together(preview.after, history,
+                                                         expanded(history, asked), frame_of(race))
+                              : refused(CorrectionResult::not_taken);
     return preview;
 }
 

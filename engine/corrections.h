@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/correction_history.h"
 #include "engine/race_data.h"
@@ -30,7 +31,8 @@ struct Correction {
     // correction never hits a lap the operator did not see.
     std::optional<int32_t> seen_last_pass_ms;
     // remove_at and move_at: the crossing's number and its moment as the
-    // operator saw it; add_at: the moment of the crossing added.
+    // operator saw it; add_at: the moment of the crossing added, and `lap`
+    // nonzero when it joins the add before it as one correction (add_crossings).
     int32_t lap = 0;
     int32_t moment_ms = 0;
 };
@@ -118,6 +120,21 @@ struct CorrectionFrame {
 CorrectionReport correct_records(RacerRecords& racers, CorrectionHistory& history,
                                  const Correction& c, const CorrectionFrame& frame);
 
+// Several crossings of one racer added as one correction (the boat's crossings counted by hand
+// while the program was down), all or none: the first refusal leaves the records and the
+// history as they were and is the report. Each is marked as added, and an undo or a redo takes
+// them together. Moments are taken in race order; `seen_last_pass_ms` as for one add.
+std::vector<Correction> added_crossings(int32_t racer, std::vector<int32_t> moments_ms,
+                                        int32_t race_start_ms,
+                                        std::optional<int32_t> seen_last_pass_ms);
+CorrectionReport correct_records_together(RacerRecords& racers, CorrectionHistory& history,
+                                          const std::vector<Correction>& corrections,
+                                          const CorrectionFrame& frame);
+// `count` moments spread evenly inside an interruption from `from_ms` to `to_ms` of race
+// time (both excluded), as moments of the clock.
+std::vector<int32_t> spread_over(int32_t from_ms, int32_t to_ms, int32_t count,
+                                 int32_t race_start_ms);
+
 // What a racer's menu offers right now.
 struct CorrectionOptions {
     bool open = false;  // the race takes corrections and the racer takes part
@@ -146,6 +163,8 @@ CorrectionOptions correction_options(RaceData& race, int32_t k);
 bool apply_correction(RaceData& race, const Correction& correction);
 // The same, saying what became of it.
 CorrectionReport try_correction(RaceData& race, const Correction& correction);
+// Corrections made together, all or none (added_crossings), journalled one by one.
+CorrectionReport try_corrections(RaceData& race, const std::vector<Correction>& corrections);
 
 // The race's records and history as they stand, every waiting crossing
 // counted, and what the correction would make of them, leaving the race as
@@ -156,5 +175,6 @@ struct CorrectionPreview {
     CorrectionReport report;
 };
 CorrectionPreview preview_correction(RaceData& race, const Correction& correction);
+CorrectionPreview preview_corrections(RaceData& race, const std::vector<Correction>& corrections);
 
 }  // namespace engine

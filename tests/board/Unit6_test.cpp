@@ -5,10 +5,15 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -391,5 +396,105 @@ INSTANTIATE_TEST_SUITE_P(Keys, Form6Keys,
                          [](const testing::TestParamInfo<KeyCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The race day's entries as the board gives them to the dialog: group 1 of the expert class has
+// seven boats, group 2 eight (with a gap), the hydro final none.
+class Form6EntriesTest : public Form6Test {
+  protected:
+    std::map<std::pair<std::string, std::string>, int32_t> entered = {
+        {{"Eco-expert", "Group1"}, 7},
+        {{"Eco-expert", "Group2"}, 8},
+        {{"Eco-hydro", "Group1"}, 3},
+    };
+    void SetUp() override {
+        form->set_entered_boats([this](std::string_view race_class, std::string_view group) {
+            const auto it = entered.find({std::string(race_class), std::string(group)});
+            return it != entered.end() ? it->second : 0;
+        });
+    }
+    // The operator moves a list by the keyboard, as the e2e tests and the operator do.
+    static void step(QComboBox* list, int steps) {
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+        }
+    }
+    QString count() const { return form->ComboBox3->currentText(); }
+};
+
+TEST_F(Form6EntriesTest, PickingAClassAndAGroupWithEntriesSetsTheirHighestNumber) {
+    step(form->ComboBox2, 1);  // "Эксперт, 6 мин": the final has no entries
+    EXPECT_EQ(count(), "12");
+    step(form->ComboBox1, 1);  // "Группа 1"
+    EXPECT_EQ(count(), "7");
+    step(form->ComboBox1, 1);  // "Группа 2", after group 1 was armed
+    EXPECT_EQ(count(), "8");
+    EXPECT_EQ(form->selection().count_index, engine::count_items - 8);
+    EXPECT_TRUE(form->Button1->isEnabled());
+    step(form->ComboBox2, 2);  // "Гидро, 5 мин", still group 2: none entered, the count stays
+    EXPECT_EQ(count(), "8");
+    step(form->ComboBox1, -1);  // hydro group 1
+    EXPECT_EQ(count(), "3");
+}
+
+TEST_F(Form6EntriesTest, TypedClassOrGroupCountsAsAPick) {
+    type_into(form->ComboBox2->lineEdit(), utf8("Эксперт, 6 мин"));
+    type_into(form->ComboBox1->lineEdit(), utf8("Группа 2"));
+    EXPECT_EQ(count(), "8");
+}
+
+TEST_F(Form6EntriesTest, TheOperatorsCountStaysUntilTheNextPickOfClassOrGroup) {
+    step(form->ComboBox2, 1);
+    step(form->ComboBox1, 1);
+    ASSERT_EQ(count(), "7");
+    step(form->ComboBox3, -1);  // one boat more than entered: a late competitor
+    EXPECT_EQ(count(), "8");
+    ASSERT_TRUE(run_modal([&] { click(form->Button1); }));
+    EXPECT_EQ(form->selection().count_index, engine::count_items - 8);
+    // Shown again, with the entries unchanged or not, the operator's count is kept.
+    entered[{"Eco-expert", "Group1"}] = 6;
+    QString at_reopen;
+    ASSERT_TRUE(run_modal([&] {
+        at_reopen = count();
+        click(form->Button2);
+    }));
+    EXPECT_EQ(at_reopen, "8");
+    step(form->ComboBox1, 1);
+    EXPECT_EQ(count(), "8");
+    step(form->ComboBox1, -1);
+    EXPECT_EQ(count(), "6");
+}
+
+TEST_F(Form6EntriesTest, ShowingFollowsEntriesChangedSinceWhenTheCountWasLeftAlone) {
+    step(form->ComboBox2, 1);
+    step(form->ComboBox1, 1);
+    ASSERT_EQ(count(), "7");
+    entered[{"Eco-expert", "Group1"}] = 9;  // an entry added between two heats
+    QString at_reopen;
+    ASSERT_TRUE(run_modal([&] {
+        at_reopen = count();
+        click(form->Button2);
+    }));
+    EXPECT_EQ(at_reopen, "9");
+}
+
+// A day without entries: the source answers 0 for everything, and the dialog behaves as one
+// without a source, the count the operator's alone.
+TEST_F(Form6Test, WithoutEntriesPickingClassOrGroupLeavesTheCount) {
+    for (const bool with_source : {false, true}) {
+        SCOPED_TRACE(with_source ? "a source without entries" : "no source");
+        form = std::make_unique<TForm6>();
+        if (with_source)
+            form->set_entered_boats([](std::string_view, std::string_view) { return 0; });
+        for (int i = 0; i < 5; ++i) QTest::keyClick(form->ComboBox3, Qt::Key_Down);
+        ASSERT_EQ(form->ComboBox3->currentText(), "7");
+        QTest::keyClick(form->ComboBox2, Qt::Key_Down);
+        QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+        QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+        EXPECT_EQ(form->ComboBox3->currentText(), "7");
+        ASSERT_TRUE(run_modal([&] { click(form->Button2); }));
+        EXPECT_EQ(form->ComboBox3->currentText(), "7");
+        EXPECT_TRUE(form->Button1->isEnabled());
+    }
+}
 
 }  // namespace

@@ -2,6 +2,8 @@
 // confirmation.
 #include "board/closed_marks.h"
 
+#include <QRect>
+#include <array>
 #include <string>
 
 #include "board/scoreboard_layout.h"
@@ -112,7 +114,8 @@ TEST_F(ClosedMarksOnTheBoard, AStoppedRaceMarksEachBoatAsItClosesAndARestartClea
     ASSERT_TRUE(pump_until([this] { return marked()[2]; }));
     EXPECT_EQ(marked(), flags({2}));
     EXPECT_EQ(look(form->panels[2].number), (Look{board::black, board::yellow, true}));
-    EXPECT_EQ(look(form->panels[2].lap_counter), (Look{board::black, board::lime, true}));
+    // The counter's digits turn black; its colour is the mark behind them, not the label's fill.
+    EXPECT_EQ(look(form->panels[2].lap_counter), (Look{board::black, board::black, false}));
     cross(3);
     ASSERT_TRUE(pump_until([this] { return marked()[3]; }));
     EXPECT_EQ(marked(), flags({2, 3}));
@@ -140,6 +143,46 @@ TEST_F(ClosedMarksOnTheBoard, ACancelClearsTheMarks) {
     ASSERT_TRUE(pump_until([this] { return marked()[1]; }));
     form->Button3->click();  // "Отменить"
     EXPECT_EQ(marked(), flags({}));
+}
+
+// A 12-boat board after "СТОП": the mark of a closed boat is the box of its counter's digits,
+// and the number label of the boat below cuts no notch into it, at the board's own size and
+// scaled up.
+TEST_F(ClosedMarksOnTheBoard, MarkFillsTheDigitsBoxClearOfTheNextRowsNumber) {
+    Parameters twelve;
+    twelve.count_index = 0;
+    drive_to(Situation::running, twelve);
+    std::array<QRect, engine::racer_slots + 1> digits{};
+    for (int k = 1; k <= 8; ++k) digits[k] = ink_rect(form->panels[k].lap_counter);
+    form->Button2->click();  // "СТОП"
+    for (int k = 1; k <= 12; ++k) cross(k);
+    ASSERT_TRUE(pump_until([this] { return marked()[12]; }));
+    for (const double scale : {1.0, 1.8}) {
+        SCOPED_TRACE(scale);
+        if (scale != 1.0) {
+            form->resize(static_cast<int>(form->width() * scale),
+                         static_cast<int>(form->height() * scale));
+            pump_for(50);
+        }
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            QLabel* counter = form->panels[k].lap_counter;
+            QLabel* below = form->panels[k + 4].number;
+            const QRect mark = board::mark_rect(counter, below);
+            // What is painted is the mark, the digits on it in black.
+            const QRect painted = ink_rect(counter);
+            EXPECT_EQ(painted, mark);
+            const QRect on_board = mark.translated(counter->pos());
+            EXPECT_TRUE(counter->geometry().contains(on_board)) << "inside the counter's own box";
+            EXPECT_FALSE(on_board.intersects(below->geometry())) << "clear of the next row";
+            EXPECT_FALSE(on_board.intersects(form->panels[k].number->geometry()))
+                << "clear of its own number";
+            if (scale == 1.0) {
+                EXPECT_TRUE(mark.contains(digits[k])) << "the digits sit on it";
+            }
+            EXPECT_GT(mark.height(), counter->height() / 2);
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "board/lap_sheet.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "board/lap_sheets.h"
+#include "board/race_day.h"
+#include "board/race_entries.h"
 #include "board/racer_menu.h"
 #include "engine/crossing_input.h"
 #include "tests/board/scoreboard_fixture.h"
@@ -276,6 +282,142 @@ TEST_F(LapSheetTest, ProtocolHoldsTheSheetsCorrections) {
     // Two laps each after the corrections, and neither closed: they share the place.
     EXPECT_EQ(lines[11], QStringLiteral(" 01     01      2      00,00"));
     EXPECT_EQ(lines[13], QStringLiteral(" 02     01      2      00,00"));
+}
+
+// After a restore: the boat's crossings counted by hand while the program was down, added in
+// one step, typed or spread over the interruption, and undone in one.
+TEST_F(LapSheetTest, HandCountedCrossingsOfAnInterruptionAddedAndUndoneTogether) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(1, 40'000);
+    cross(2, 41'000);
+    form->race.interruptions = {{15'000, 32'000}};
+    clock.set(form->race.race_start_ms.load() + 50'000);
+    LapSheet* sheet = sheets->open(1);
+    ASSERT_FALSE(sheet->spread_row->isHidden());
+
+    add(sheet, "00:20,00; 00:26,50 00:30");
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 2000, 2650, 3000, 4000}));
+    EXPECT_EQ(
+        column(sheet, 3),
+        (std::vector<QString>{QString(), QStringLiteral("добавлен"), QStringLiteral("добавлен"),
+                              QStringLiteral("лучший, добавлен"), QString()}));
+    EXPECT_TRUE(sheet->time_edit->text().isEmpty());
+    sheet->undo();
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 4000}));
+    sheet->redo();
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 2000, 2650, 3000, 4000}));
+    sheet->undo();
+
+    sheet->spread_count->setValue(3);
+    sheet->spread_button->click();
+    pump_for(5);
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 1925, 2350, 2775, 4000}));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_TRUE(column(sheet, 3)[row].contains(QStringLiteral("добавлен"))) << row;
+    }
+    EXPECT_FALSE(column(sheet, 3)[4].contains(QStringLiteral("добавлен")));
+    EXPECT_TRUE(sheets->undo()) << "Ctrl+Z on the board takes them back in one";
+    EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000, 4000}));
+    EXPECT_EQ(racer(2).laps, 1);
+}
+
+TEST_F(LapSheetTest, OneRefusedTimeAddsNoneOfThem) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(2, 20'000);
+    clock.set(form->race.race_start_ms.load() + 50'000);
+    LapSheet* sheet = sheets->open(1);
+    EXPECT_TRUE(sheet->spread_row->isHidden()) << "no interruption, nothing to spread over";
+    for (const char* typed : {"00:15; 00:20", "00:15; 01:20", "00:15; 0:2x"}) {
+        SCOPED_TRACE(typed);
+        add(sheet, typed);
+        EXPECT_EQ(crossings_s(1), (std::vector<int32_t>{1000}));
+        EXPECT_FALSE(sheet->status->text().isEmpty());
+        EXPECT_EQ(sheet->time_edit->text(), QString::fromUtf8(typed)) << "kept to be mended";
+    }
+    add(sheet, "00:15; 00:20");
+    EXPECT_TRUE(sheet->status->text().contains(QStringLiteral("гонщик 2")));
+    EXPECT_TRUE(sheet->status->text().endsWith(QStringLiteral("Не добавлен ни один из 2 кругов.")));
+    EXPECT_FALSE(sheets->undo()) << "nothing was recorded to undo";
+}
+
+// The race day's roster of the fixture's race (the hydro final, three boats): boat 2 has no entry.
+class LapSheetEntriesTest : public LapSheetTest {
+  protected:
+    void install_roster() {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("roster.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Класс;Группа;Номер;Участник;Клуб\n"
+            "Гидро;Финал;1;Анна;Волна\n"
+            "Гидро;Финал;3;Вера;\n"
+            "Гидро;Группа 1;5;Глеб;\n");
+        file.close();
+        board::RaceDay* day = board::install_race_day(*form, path);
+        // The import is kept on the race day's thread.
+        ASSERT_TRUE(pump_until([&] { return day->idle(); }));
+        board::give_entries_to_parameters(*form);
+    }
+    std::vector<QString> move_targets(LapSheet* sheet) {
+        QMenu* menu = sheet->move_button->menu();
+        emit menu->aboutToShow();
+        return visible_items(menu);
+    }
+};
+
+TEST_F(LapSheetEntriesTest, BoatWithoutAnEntryIsCountedAndMarkedOthersNamed) {
+    install_roster();
+    drive_to(Situation::running);
+    cross(2, 10'000);  // no entry: counted all the same
+    cross(1, 11'000);
+    EXPECT_EQ(racer(2).laps, 1);
+    LapSheet* unlisted = sheets->open(2);
+    EXPECT_FALSE(unlisted->entry->isHidden());
+    EXPECT_EQ(unlisted->entry->text(), QStringLiteral("нет в списке участников"));
+    EXPECT_EQ(unlisted->rows().size(), 1u);
+    LapSheet* listed = sheets->open(1);
+    EXPECT_FALSE(listed->entry->isHidden());
+    EXPECT_EQ(listed->entry->text(), QStringLiteral("Анна"));
+    EXPECT_EQ(move_targets(listed),
+              (std::vector<QString>{QStringLiteral("Передать гонщику 2"),
+                                    QStringLiteral("Передать гонщику 3 — Вера")}));
+    EXPECT_EQ(move_targets(unlisted),
+              (std::vector<QString>{QStringLiteral("Передать гонщику 1 — Анна"),
+                                    QStringLiteral("Передать гонщику 3 — Вера")}));
+    // The move named so goes to that boat.
+    listed->table->selectRow(0);
+    for (QAction* a : listed->move_button->menu()->actions()) {
+        if (a->text() == QStringLiteral("Передать гонщику 3 — Вера")) a->trigger();
+    }
+    pump_for(5);
+    EXPECT_EQ(racer(3).laps, 1);
+    EXPECT_EQ(racer(1).laps, 0);
+}
+
+TEST_F(LapSheetTest, RaceWithoutEntriesShowsNoEntryLineAndPlainMoveTargets) {
+    drive_to(Situation::running);
+    cross(2, 10'000);
+    LapSheet* sheet = sheets->open(2);
+    EXPECT_TRUE(sheet->entry->isHidden());
+    QMenu* menu = sheet->move_button->menu();
+    emit menu->aboutToShow();
+    EXPECT_EQ(visible_items(menu), (std::vector<QString>{QStringLiteral("Передать гонщику 1"),
+                                                         QStringLiteral("Передать гонщику 3")}));
+}
+
+// The board's own dialog takes the entries of the race day installed on it.
+TEST_F(LapSheetEntriesTest, BoardsParametersDialogPresetsTheCountFromTheDaysEntries) {
+    install_roster();
+    form6->ComboBox2->setCurrentIndex(2);  // "Моно", then the operator picks the hydro class
+    form6->ComboBox3->setCurrentIndex(0);
+    QTest::keyClick(form6->ComboBox2, Qt::Key_Down);
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("3"));
+    QTest::keyClick(form6->ComboBox1, Qt::Key_Down);  // "Группа 1"
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("5"));
+    QTest::keyClick(form6->ComboBox1, Qt::Key_Down);  // "Группа 2": no entries, the count stays
+    EXPECT_EQ(form6->ComboBox3->currentText(), QStringLiteral("5"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace board {
 namespace {
@@ -89,6 +90,29 @@ TEST(SecondsText, OnlyTheDigitsThatMatter) {
     EXPECT_EQ(seconds_text(5'000), QStringLiteral("5 с"));
     EXPECT_EQ(seconds_text(5'500), QStringLiteral("5,5 с"));
     EXPECT_EQ(seconds_text(12'345), QStringLiteral("12,345 с"));
+}
+
+TEST(RaceTimes, SeveralApartBySemicolonsOrSpacesOrTheFirstError) {
+    struct Case {
+        const char* typed;
+        std::vector<int32_t> want;
+        const char* error_part;  // in the error, when nothing is taken
+    };
+    const Case cases[] = {
+        {"03:20,00; 03:55,1", {200'000, 235'100}, ""},
+        {" 00:10  00:12.5;;00:14 ", {10'000, 12'500, 14'000}, ""},
+        {"00:10", {10'000}, ""},
+        {"00:10; 00:61", {}, "59"},
+        {"00:10; x", {}, "«x»"},
+        {" ; ", {}, "Введите"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const TypedTimes got = parse_race_times(QString::fromUtf8(c.typed));
+        EXPECT_EQ(got.after_start_ms, c.want);
+        EXPECT_EQ(got.error.isEmpty(), c.want.size() > 0);
+        EXPECT_TRUE(got.error.contains(QString::fromUtf8(c.error_part))) << got.error.toStdString();
+    }
 }
 
 }  // namespace

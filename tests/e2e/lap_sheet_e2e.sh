@@ -3,7 +3,7 @@
 # press buried under a later crossing is removed through boat 1's lap sheet (Delete on its row),
 # a move to the wrong boat through the racer menu is undone with Ctrl+Z on the board, the program
 # is killed, and after the restore the crossing of boat 2 counted on paper meanwhile is added
-# through "Добавить пропущенный круг…". The protocol holds the mended laps and equals the
+# through "Добавить пропущенный круг…", and boat 3's two typed at once as one correction. The protocol holds the mended laps and equals the
 # protocol computed from the journal alone, which holds every correction and the undo.
 # Usage: lap_sheet_e2e.sh ECOBOARD JOURNAL_PROTOCOL
 set -euo pipefail
@@ -101,6 +101,13 @@ last2=$(awk '$1 == "lap" && $5 == 2 { m = $7 } END { print m }' "$journal")
 lost=$(( (last2 - start_moment + 86400000) % 86400000 + 8000 ))
 typed=$(printf '%02d:%02d,%02d' $((lost / 60000)) $((lost / 1000 % 60)) $((lost / 10 % 100)))
 echo "boat 2's lost crossing at $typed"
+# Boat 3 crossed twice while the program was down, 3 s and 6 s after its last crossing: both
+# typed at once, they go in as one correction, the second joined to the first.
+last3=$(awk '$1 == "lap" && $5 == 3 { m = $7 } END { print m }' "$journal")
+race_time() { printf '%02d:%02d,%02d' $(($1 / 60000)) $(($1 / 1000 % 60)) $(($1 / 10 % 100)); }
+after3=$(( (last3 - start_moment + 86400000) % 86400000 ))
+typed3="$(race_time $((after3 + 3000))); $(race_time $((after3 + 6000)))"
+echo "boat 3's lost crossings at $typed3"
 
 start_program
 box=$(wait_window "$message_box") || fail "no question offered the unfinished race"
@@ -120,6 +127,19 @@ wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ add_at 2 0 0 ' 5 || fai
 xdotool key Escape
 wait_window_gone "Круги гонщика 2" || fail "Escape did not close the sheet"
 
+racer_menu 3
+xdotool key Down Down Down Down Return         # "Добавить пропущенный круг…"
+wait_window "Круги гонщика 3" >/dev/null || fail "boat 3's sheet did not open for the add"
+sleep 0.4
+xdotool type "$typed3"
+xdotool key Return
+wait_record "$journal" '^correction [0-9]+ [0-9]+ [0-9]+ add_at 3 0 1 ' 5 ||
+  fail "boat 3's two crossings were not added together"
+[ "$(grep -cE '^correction [0-9]+ [0-9]+ [0-9]+ add_at 3 0 0 ' "$journal")" -eq 1 ] ||
+  fail "boat 3's first crossing is not the group's first"
+xdotool key Escape
+wait_window_gone "Круги гонщика 3" || fail "Escape did not close boat 3's sheet"
+
 xdotool windowfocus --sync "$board" 2>/dev/null || true
 taps 2 F1 F2 F3
 wait_record "$journal" '^finish ' 40 || fail "the restored race did not finish by time"
@@ -134,9 +154,9 @@ echo "$results"
 expect() { # racer laps place
   grep -qx "$1 $2 $3 0" <<<"$results" || fail "racer $1 must have $2 laps and place $3"
 }
-expect 1 6 1
-expect 2 6 1
-expect 3 5 2
+expect 3 7 1
+expect 1 6 2
+expect 2 6 2
 expect 4 0 3
 expect 5 0 3
 "$tool" "$journal" "$e2e_work/from-journal.txt" || fail "no protocol from the journal"

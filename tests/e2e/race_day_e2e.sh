@@ -40,15 +40,16 @@ move_list() {
   for _ in $(seq "$steps"); do xdotool key "$key"; done
 }
 
-# Arms the next heat: group list moved by $1, heat list by $2; the first also sets the class
-# ("Гидро, 5 мин"), three boats and the shortest lap of one second.
+# Arms the next heat: group list moved by $1, heat list by $2, then the count list by $3; the
+# first also sets the class ("Гидро, 5 мин") and the shortest lap of one second. Picking a group
+# sets the count to the roster's highest number in it: three boats in group 1, two in group 2,
+# where the operator adds the boat without an entry by one step up.
 first=1
 arm_heat() {
   click_at "$board" 454 236                    # "Старт"
   dialog=$(wait_window "Параметры гонки") || fail "parameters dialog did not appear"
   if [ "$first" = 1 ]; then
     move_list "230 90" 3                       # class
-    move_list "230 42" 9                       # count: 3 boats
     click_at "$dialog" 170 138                 # shortest lap
     xdotool key ctrl+a
     xdotool type 1
@@ -56,6 +57,7 @@ arm_heat() {
   fi
   move_list "60 42" "$1"                       # group
   move_list "60 90" "$2"                       # heat
+  move_list "230 42" "${3:-0}"                 # count
   click_at "$dialog" 100 176                   # "Начать гонку"
   wait_window_gone "Параметры гонки" || fail "parameters dialog did not close"
 }
@@ -85,13 +87,19 @@ race_heat() {
   fail "no protocol of group $group, heat $heat"
 }
 
-arm_heat 1 0;  race_heat 1 1 8 5 7
-arm_heat 1 0;  race_heat 2 1 6 8 4
-arm_heat -1 1; race_heat 1 2 3 8 6
-arm_heat 1 0;  race_heat 2 2 7 7 8
-arm_heat -1 1; race_heat 1 3 8 4 7
-arm_heat 1 0;  race_heat 2 3 5 8 6
+arm_heat 1 0;     race_heat 1 1 8 5 7
+arm_heat 1 0 -1;  race_heat 2 1 6 8 4
+arm_heat -1 1;    race_heat 1 2 3 8 6
+arm_heat 1 0 -1;  race_heat 2 2 7 7 8
+arm_heat -1 1;    race_heat 1 3 8 4 7
+arm_heat 1 0 -1;  race_heat 2 3 5 8 6
 [ "$(ls "$e2e_work"/*.txt | wc -l)" -eq 6 ] || fail "six protocols expected"
+# Every heat was armed for exactly its three boats: the count came from the roster, not from the
+# list's start or the heat before.
+for f in "$e2e_work"/*.txt; do
+  rows=$(iconv -f WINDOWS-1251 -t UTF-8 "$f" | tr -d '\r' | grep -cE '^ [0-9]{2}     [0-9]{2}      [0-9]+      ' || true)
+  [ "$rows" -eq 3 ] || fail "$(basename "$f"): $rows boats instead of 3"
+done
 
 # The standings from the protocols alone: per boat of a group its laps and seconds after the
 # finish in each heat, the best two heats counted, ranked by laps then seconds; the named by the

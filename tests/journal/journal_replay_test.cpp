@@ -451,9 +451,10 @@ enum class Do {
     restore,
     move,
     confirm,
-    remove_at,  // crossing n of racer k
-    add_at,     // at at_s
-    move_at,    // crossing n of racer k to racer `to`
+    remove_at,     // crossing n of racer k
+    add_at,        // at at_s
+    move_at,       // crossing n of racer k to racer `to`
+    add_together,  // n crossings of racer k from at_s on, two seconds apart, as one correction
     undo,
     redo,
 };
@@ -646,6 +647,22 @@ const CorrectedRace corrected_races[] = {
       {Do::undo}},
      Phase::running,
      4},
+    {"HandCountedCrossingsAddedTogetherUndoneAndRedoneAsOne",
+     {{Do::lap, 1, 10},
+      {Do::lap, 2, 11},
+      {Do::lap, 1, 40},
+      {Do::add_together, 1, 16, 0, 3},
+      {Do::add_at, 2, 25},
+      {Do::undo},
+      {Do::undo},  // the three together
+      {Do::redo},
+      {Do::lap, 1, 50}},
+     Phase::running,
+     11},
+    {"AddedTogetherStayTogetherForTheUndoAfterARestore",
+     {{Do::lap, 1, 10}, {Do::stop, 0, 60}, {Do::add_together, 1, 20, 0, 4}},
+     Phase::stopped,
+     4},
 };
 
 class CorrectionsReplayed : public ReplayOfARace,
@@ -697,6 +714,15 @@ class CorrectionsReplayed : public ReplayOfARace,
                 c.racer = step.k;
                 c.moment_ms = t;
                 EXPECT_EQ(engine::try_correction(race, c).result,
+                          engine::CorrectionResult::applied);
+                break;
+            }
+            case Do::add_together: {
+                std::vector<int32_t> moments;
+                for (int32_t i = 0; i < step.n; ++i) moments.push_back(t + 2 * i * s);
+                const std::vector<engine::Correction> cs =
+                    engine::added_crossings(step.k, moments, ten_oclock, std::nullopt);
+                EXPECT_EQ(engine::try_corrections(race, cs).result,
                           engine::CorrectionResult::applied);
                 break;
             }
