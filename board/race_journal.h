@@ -35,7 +35,6 @@ class BoardJournal {
     // Another copy of the program holds the race folder: no race is offered or started here and
     // no journal is written; `refusal` is what "Старт" says. Set before the loop runs.
     void set_read_only(const QString& refusal);
-    bool read_only() const { return read_only_; }
     // The lock by which this copy holds the race folder (null: none could be made). Journals are
     // set aside or continued only while it still names this process.
     void set_folder_lock(const platform::FolderLock* lock) { folder_lock_ = lock; }

@@ -81,6 +81,7 @@ folder_state >"$e2e_work/state-before"
 start_copy 2
 answer_box Escape
 end=$(wait_end_ms "$copy" 10000) || fail "copy 2 did not end after Escape"
+echo "copy 2 ended $end ms after Escape"
 status=0; wait "$copy" || status=$?
 [ "$status" -eq 0 ] || fail "copy 2 ended with status $status"
 said=$(cat "$e2e_work/copy-2.err")
