@@ -7,9 +7,11 @@
 #include "board/Unit6.h"
 #include "board/additions.h"
 #include "board/app_options.h"
+#include "board/folder_hold.h"
 #include "board/fonts.h"
 #include "board/window_memory.h"
 #include "platform/qt/translations.h"
+#include "protocol/protocol_file.h"
 
 int main(int argc, char* argv[]) {
     // Answered before the window system is reached, so they work without a display.
@@ -35,11 +37,19 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // The race folder is held by one running copy; a second one only looks on, or leaves
+    // without touching anything. Held until after the windows are gone.
+    const board::FolderHold hold = board::hold_race_folder(protocol::race_files_folder());
+    if (hold.mode == board::FolderHold::Mode::exit) return 0;
+
     auto* Form1 = new TForm1;
     auto* Form6 = new TForm6;
     auto* Form5 = new TForm5;
     Form1->set_dialogs(Form6, Form5);
-    install_additions(*Form1, options);
+    board::apply_folder_hold(*Form1, hold);
+    // The additions write into the race folder (the day's store and sheet): not in a read-only
+    // copy.
+    if (hold.mode == board::FolderHold::Mode::own) install_additions(*Form1, options);
     auto* memory = new WindowMemory(Form1, board_settings());  // a child of the board
     memory->restore();
     Form1->show();

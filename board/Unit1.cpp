@@ -303,7 +303,7 @@ void TForm1::apply_situation(const board::ButtonSituation& situation) {
 }
 
 void TForm1::start_event() {
-    if (Form6 == nullptr) return;
+    if (Form6 == nullptr || !race_journal->may_start_race()) return;
     Form6->exec();
     if (!Form6->params_accepted) return;
     const engine::SettingsFromSelection chosen =

@@ -57,6 +57,8 @@ QString journal_path(const engine::RaceData& race) {
 BoardJournal::BoardJournal(engine::RaceData& race) : race_(race) {
     journal::WriterHooks hooks;
     hooks.path_for = [this](const engine::RaceSettings&) {
+        // Never a journal in a folder another copy holds.
+        if (read_only_) return std::string();
         const QString path = journal_path(race_);
         // No journal at all rather than one outside the race's folder.
         return protocol::stays_inside(protocol::race_files_folder(), path) ? path.toStdString()
@@ -145,7 +147,30 @@ QString restore_question(const journal::FoundJournal& found, const journal::Resu
     return text + QStringLiteral("\nВосстановить её?");
 }
 
+void BoardJournal::set_read_only(const QString& refusal) {
+    read_only_ = true;
+    refusal_ = refusal;
+}
+
+bool BoardJournal::may_start_race() const {
+    if (!read_only_) return true;
+    platform::show_message(refusal_);
+    return false;
+}
+
+bool BoardJournal::folder_still_ours() const {
+    if (folder_lock_ == nullptr || folder_lock_->still_held()) return true;
+    platform::show_message(
+        QStringLiteral("Файл блокировки папки протоколов удалён или занят другой копией "
+                       "программы:\n%1\nЖурналы гонок в этой папке оставлены без изменений.")
+            .arg(QDir::toNativeSeparators(folder_lock_->path())));
+    return false;
+}
+
 void BoardJournal::offer_restore(TForm1& board) {
+    // The journals of a folder another copy holds are that copy's: never read, renamed or
+    // continued here.
+    if (read_only_ || !folder_still_ours()) return;
     const QString folder = QFileInfo(protocol::protocol_file_name(race_)).absolutePath();
     const JournalSearch search =
         find_journals(folder, {}, [](const QString& path, const QByteArray& bytes) {
@@ -168,7 +193,13 @@ void BoardJournal::offer_restore(TForm1& board) {
         const int64_t wall_now = platform::utc_ms();
         const journal::ResumePlan plan =
             journal::plan_resume(found.replay.image, wall_now, platform::now_ms());
-        if (platform::ask_yes_no(restore_question(found, plan, place, count))) {
+        const bool yes = platform::ask_yes_no(restore_question(found, plan, place, count));
+        // The question may have stood open for long.
+        if (!folder_still_ours()) {
+            engine::drop_held_crossings(race_);
+            return;
+        }
+        if (yes) {
             if (journal::needs_protocol(found.replay.image)) {
                 engine::drop_held_crossings(race_);
                 write_missing_protocol(board, found);

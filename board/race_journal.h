@@ -6,6 +6,7 @@
 #include "engine/race_data.h"
 #include "journal/journal_restore.h"
 #include "journal/journal_writer.h"
+#include "platform/qt/folder_lock.h"
 #include "platform/qt/qt_dispatcher.h"
 #include "protocol/protocol_file.h"
 
@@ -31,15 +32,29 @@ class BoardJournal {
 
     journal::JournalWriter& writer() { return *writer_; }
 
+    // Another copy of the program holds the race folder: no race is offered or started here and
+    // no journal is written; `refusal` is what "Старт" says. Set before the loop runs.
+    void set_read_only(const QString& refusal);
+    // The lock by which this copy holds the race folder (null: none could be made). Journals are
+    // set aside or continued only while it still names this process.
+    void set_folder_lock(const platform::FolderLock* lock) { folder_lock_ = lock; }
+    // False, after saying why, when this copy may not start a race.
+    bool may_start_race() const;
+
   private:
     void restore(TForm1& board, const journal::FoundJournal& found, const journal::ResumePlan& plan,
                  int64_t wall_now_ms);
     void write_missing_protocol(TForm1& board, const journal::FoundJournal& found);
     void set_aside(const journal::FoundJournal& found, const QByteArray& fingerprint);
+    // True while no other copy can have taken the folder; says so otherwise.
+    bool folder_still_ours() const;
 
     engine::RaceData& race_;
     platform::QtDispatcher dispatcher_;
     std::unique_ptr<journal::JournalWriter> writer_;
+    bool read_only_ = false;
+    QString refusal_;
+    const platform::FolderLock* folder_lock_ = nullptr;
 };
 
 // The journal of the race now armed: the protocol's folder and name, ".journal" for ".txt".
