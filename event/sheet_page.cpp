@@ -107,43 +107,6 @@ void add_ranking(std::string& out, const std::string& class_token, const Ranking
 
 }  // namespace
 
-std::string html_text(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\n':
-                out += "<br/>";
-                break;
-            case '\r':
-                break;
-            default:
-                // Control characters have no place in XML.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-                    out += ' ';
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 std::string class_page(const DaySheet& sheet, const ClassSheet& standings) {
     const std::string title =
         "Итоги дня: " + class_text_of(standings.class_token) + ", " + day_text(sheet.day);
