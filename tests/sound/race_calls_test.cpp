@@ -132,11 +132,45 @@ TEST(RaceCalls, EachKindOfEventMakesItsCallsAndMovesTheFollowOn) {
     }
 }
 
+// The kinds' names; built with -Werror=switch-enum, so a new kind stops the build here until it is
+// named, and then the next test wants its case.
+const char* kind_name(RaceEventKind kind) {
+    switch (kind) {
+        case RaceEventKind::racer_shown:
+            return "racer_shown";
+        case RaceEventKind::places_shown:
+            return "places_shown";
+        case RaceEventKind::clock_shown:
+            return "clock_shown";
+        case RaceEventKind::armed:
+            return "armed";
+        case RaceEventKind::started:
+            return "started";
+        case RaceEventKind::stopped:
+            return "stopped";
+        case RaceEventKind::restarted:
+            return "restarted";
+        case RaceEventKind::cancelled:
+            return "cancelled";
+        case RaceEventKind::finished:
+            return "finished";
+        case RaceEventKind::confirmed:
+            return "confirmed";
+        case RaceEventKind::corrected:
+            return "corrected";
+        case RaceEventKind::restored:
+            return "restored";
+    }
+    return nullptr;
+}
+
 TEST(RaceCalls, EveryKindOfEventHasItsCase) {
     std::set<int> listed;
     for (const Case& c : cases()) listed.insert(static_cast<int>(c.event.kind));
-    for (int k = 0; k <= static_cast<int>(RaceEventKind::restored); ++k)
-        EXPECT_TRUE(listed.count(k)) << "no case for kind " << k;
+    int k = 0;
+    for (; kind_name(static_cast<RaceEventKind>(k)) != nullptr; ++k)
+        EXPECT_TRUE(listed.count(k)) << "no case for " << kind_name(static_cast<RaceEventKind>(k));
+    EXPECT_EQ(listed.size(), static_cast<std::size_t>(k));
 }
 
 TEST(RaceCalls, AnEmptyPodiumStillPutsTheWaitingLapsAside) {
