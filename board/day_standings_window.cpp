@@ -221,36 +221,40 @@ void DayStandingsWindow::show_race_menu(const QPoint& at) {
 }
 
 void DayStandingsWindow::fill_ranking(QTableWidget* table, const event::Ranking& r) {
-    const std::vector<std::string> columns = event::sheet_columns(r.heats);
+    const std::vector<event::SheetColumn> columns = event::sheet_table(r.heats);
     table->clear();
     table->setColumnCount(static_cast<int>(columns.size()));
     table->setRowCount(static_cast<int>(r.rows.size()));
     QStringList header;
     // Two lines a heading, so that eight heats fit the window.
-    for (const std::string& c : columns)
-        header << text(c).replace(QStringLiteral(", "), QStringLiteral(",\n"));
+    for (const event::SheetColumn& c : columns)
+        header << text(c.heading).replace(QStringLiteral(", "), QStringLiteral(",\n"));
     table->setHorizontalHeaderLabels(header);
     for (int row = 0; row < static_cast<int>(r.rows.size()); ++row) {
         const event::SheetRow& s = r.rows[static_cast<std::size_t>(row)];
-        int col = 0;
-        table->setItem(row, col++, item(QString::number(s.place), true));
-        table->setItem(row, col++, item(text(s.name).replace('\n', ' ')));
-        table->setItem(row, col++, item(text(s.club).replace('\n', ' ')));
-        table->setItem(row, col++, item(text(event::group_text_of(s.group_token))));
-        table->setItem(row, col++, item(QString::number(s.number), true));
-        for (int32_t k : r.heats) {
-            const event::HeatCell& h = s.heats[static_cast<std::size_t>(k)];
-            QString laps = h.raced ? QString::number(h.laps) : QString();
-            if (!h.penalties.empty()) laps += QStringLiteral(" −%1").arg(h.penalties.size());
-            if (h.counted) laps += '*';
-            QTableWidgetItem* l = item(laps, true);
-            QTableWidgetItem* sec =
-                item(h.raced ? text(event::centiseconds_text(h.centiseconds)) : QString(), true);
-            QStringList tip;
-            for (const event::Penalty& p : h.penalties) {
-                tip << QStringLiteral("Штраф: минус круг — %1").arg(text(p.reason));
+        for (int col = 0; col < static_cast<int>(columns.size()); ++col) {
+            const event::SheetColumn& column = columns[static_cast<std::size_t>(col)];
+            const event::SheetCell cell = column.cell(s);
+            QTableWidgetItem* c = nullptr;
+            switch (cell.kind) {
+                case event::CellKind::entered:
+                    c = item(text(cell.text).replace('\n', ' '));
+                    break;
+                case event::CellKind::text:
+                    c = item(text(cell.text));
+                    break;
+                case event::CellKind::count:
+                case event::CellKind::seconds:
+                    c = item(text(cell.text + cell.marks), true);
+                    break;
             }
-            for (QTableWidgetItem* c : {l, sec}) {
+            if (column.heat != 0) {
+                const int32_t k = column.heat;
+                const event::HeatCell& h = s.heats[static_cast<std::size_t>(k)];
+                QStringList tip;
+                for (const event::Penalty& p : h.penalties) {
+                    tip << QStringLiteral("Штраф: минус круг — %1").arg(text(p.reason));
+                }
                 if (h.raced) {
                     c->setData(journal_role, text(h.journal_name));
                     c->setData(boat_role, h.boat);
@@ -259,7 +263,7 @@ void DayStandingsWindow::fill_ranking(QTableWidget* table, const event::Ranking&
                                                       text(event::group_text_of(s.group_token)),
                                                       QString::number(k)));
                 }
-                if (h.counted) {
+                if (cell.counted) {
                     QFont bold = c->font();
                     bold.setBold(true);
                     bold.setUnderline(true);
@@ -267,13 +271,8 @@ void DayStandingsWindow::fill_ranking(QTableWidget* table, const event::Ranking&
                 }
                 c->setToolTip(tip.join('\n'));
             }
-            table->setItem(row, col++, l);
-            table->setItem(row, col++, sec);
+            table->setItem(row, col, c);
         }
-        table->setItem(row, col++, item(QString::number(s.penalty_laps), true));
-        table->setItem(row, col++, item(QString::number(s.total_laps), true));
-        table->setItem(row, col++,
-                       item(text(event::centiseconds_text(s.total_centiseconds)), true));
     }
 }
 

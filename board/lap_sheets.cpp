@@ -46,7 +46,14 @@ LapSheets::LapSheets(TForm1& board) : QObject(&board), board_(board) {
             case RaceEventKind::places_shown:
             case RaceEventKind::clock_shown:
                 break;
-            default:
+            case RaceEventKind::armed:
+            case RaceEventKind::started:
+            case RaceEventKind::stopped:
+            case RaceEventKind::restarted:
+            case RaceEventKind::cancelled:
+            case RaceEventKind::finished:
+            case RaceEventKind::confirmed:
+            case RaceEventKind::restored:
                 follow(0);
                 break;
         }

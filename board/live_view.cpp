@@ -161,7 +161,13 @@ void LiveView::follow(const RaceEvent& event) {
         case RaceEventKind::restored:
             armed_ = false;
             break;
-        default:
+        case RaceEventKind::racer_shown:
+        case RaceEventKind::places_shown:
+        case RaceEventKind::clock_shown:
+        case RaceEventKind::stopped:
+        case RaceEventKind::finished:
+        case RaceEventKind::confirmed:
+        case RaceEventKind::corrected:
             break;
     }
     if (server_ && !snapshot_timer_.isActive()) snapshot_timer_.start();

@@ -213,7 +213,14 @@ void RaceDay::follow(int kind) {
             // Only the windows show what these change; without one open nothing is read.
             if (standings_ != nullptr && standings_->isVisible()) recompute();
             break;
-        default:
+        case RaceEventKind::racer_shown:
+        case RaceEventKind::places_shown:
+        case RaceEventKind::clock_shown:
+        case RaceEventKind::started:
+        case RaceEventKind::stopped:
+        case RaceEventKind::restarted:
+        case RaceEventKind::cancelled:
+        case RaceEventKind::finished:
             break;
     }
 }

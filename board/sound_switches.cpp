@@ -12,6 +12,7 @@
 #include "engine/standings.h"
 #include "platform/qt/shell.h"
 #include "sound/calls.h"
+#include "sound/race_calls.h"
 #include "sound/sound_service.h"
 
 namespace board {
@@ -28,55 +29,27 @@ QSettings settings() {
 class RaceCaller {
   public:
     RaceCaller(TForm1& board, sound::SoundService& sound, CallNames names)
-        : board_(board), sound_(sound), names_(std::move(names)) {}
+        : board_(board), sound_(sound), names_(std::move(names)) {
+        view_.laps = [this](int32_t racer) { return laps_of(racer); };
+        view_.elapsed_ms = [this] { return elapsed_ms(); };
+        view_.duration_ms = [this] { return board_.race.race_duration_ms.load(); };
+        view_.podium = [this] { return podium(); };
+    }
 
     void tell(const RaceEvent& event) {
-        switch (event.kind) {
-            case RaceEventKind::racer_shown:
-                sound_.say(laps_.lap_shown(event.racer, laps_of(event.racer)), sound::lap_call_ms);
-                break;
-            case RaceEventKind::clock_shown: {
-                const int32_t elapsed = elapsed_ms();
-                for (const QString& call :
-                     sound::clock_calls(board_.race.race_duration_ms.load(), elapsed_, elapsed)) {
-                    say_before_laps(call);
-                }
-                elapsed_ = elapsed;
-                break;
+        for (const sound::CallStep& step : sound::race_calls(event, view_, follow_)) {
+            switch (step.kind) {
+                case sound::CallStep::Kind::forget:
+                    sound_.forget_calls();
+                    break;
+                case sound::CallStep::Kind::say:
+                    sound_.say(step.text, step.within_ms);
+                    break;
             }
-            case RaceEventKind::finished:
-                say_before_laps(sound::finish_call);
-                break;
-            case RaceEventKind::confirmed:
-                say_before_laps(podium());
-                break;
-            case RaceEventKind::armed:
-            case RaceEventKind::restarted:
-            case RaceEventKind::cancelled:
-                laps_.reset();
-                elapsed_ = 0;
-                sound_.forget_calls();
-                break;
-            case RaceEventKind::corrected:
-                laps_.take(event.racer, laps_of(event.racer));
-                break;
-            case RaceEventKind::restored:
-                for (int32_t k = 1; k <= engine::racer_slots; ++k) laps_.take(k, laps_of(k));
-                elapsed_ = elapsed_ms();
-                break;
-            default:
-                break;
         }
     }
 
   private:
-    // The race's time and its result go before the laps still waiting to be called, which a
-    // burst of crossings could otherwise keep past the 2 s a call may wait.
-    void say_before_laps(const QString& call) {
-        sound_.forget_calls();
-        sound_.say(call);
-    }
-
     int32_t laps_of(int32_t racer) {
         if (racer < 1 || racer > engine::racer_slots) return 0;
         std::lock_guard lock(board_.race.racers_lock);
@@ -102,8 +75,8 @@ class RaceCaller {
     TForm1& board_;
     sound::SoundService& sound_;
     CallNames names_;
-    sound::LapFollower laps_;
-    int32_t elapsed_ = 0;
+    sound::RaceView view_;
+    sound::RaceFollow follow_;
 };
 
 QAction* add_switch(QMenu* menu, const QString& text, const QString& key,

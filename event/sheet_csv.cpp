@@ -1,7 +1,6 @@
 #include "event/sheet_csv.h"
 
 #include "event/csv_text.h"
-#include "event/entries.h"
 #include "event/sheet_columns.h"
 
 namespace event {
@@ -15,21 +14,27 @@ std::string ranking_csv(const Ranking& ranking) {
         }
         out += "\r\n";
     };
-    std::vector<std::string> header;
-    for (const std::string& name : sheet_columns(ranking.heats)) header.push_back(csv_plain(name));
-    add_row(header);
+    const std::vector<SheetColumn> columns = sheet_table(ranking.heats);
+    std::vector<std::string> fields;
+    for (const SheetColumn& column : columns) fields.push_back(csv_plain(column.heading));
+    add_row(fields);
     for (const SheetRow& row : ranking.rows) {
-        std::vector<std::string> fields = {
-            std::to_string(row.place), csv_text(row.name), csv_text(row.club),
-            csv_plain(group_text_of(row.group_token)), std::to_string(row.number)};
-        for (int32_t k : ranking.heats) {
-            const HeatCell& cell = row.heats[k];
-            fields.push_back(cell.raced ? std::to_string(cell.laps) : "");
-            fields.push_back(cell.raced ? centiseconds_text(cell.centiseconds) : "");
+        fields.clear();
+        for (const SheetColumn& column : columns) {
+            const SheetCell cell = column.cell(row);
+            switch (cell.kind) {
+                case CellKind::entered:
+                    fields.push_back(csv_text(cell.text));
+                    break;
+                case CellKind::text:
+                    fields.push_back(csv_plain(cell.text));
+                    break;
+                case CellKind::count:
+                case CellKind::seconds:
+                    fields.push_back(cell.text);
+                    break;
+            }
         }
-        fields.push_back(std::to_string(row.penalty_laps));
-        fields.push_back(std::to_string(row.total_laps));
-        fields.push_back(centiseconds_text(row.total_centiseconds));
         add_row(fields);
     }
     return out;

@@ -55,39 +55,40 @@ const char* fold_class(std::size_t column, std::size_t columns) {
     return "fold";
 }
 
+const char* cell_class(const SheetCell& cell) {
+    switch (cell.kind) {
+        case CellKind::entered:
+        case CellKind::text:
+            return "t";
+        case CellKind::count:
+        case CellKind::seconds:
+            return cell.counted ? "n counted" : "n";
+    }
+    return "n";
+}
+
 void add_ranking(std::string& out, const std::string& class_token, const Ranking& ranking) {
     out += "<h2>" + html_text(ranking_title(class_token, ranking)) + "</h2>\n";
-    const std::vector<std::string> columns = sheet_columns(ranking.heats);
+    const std::vector<SheetColumn> columns = sheet_table(ranking.heats);
     out += "<table class=\"sheet\">\n<thead><tr>";
     for (std::size_t c = 0; c < columns.size(); ++c) {
         out += std::string("<th class=\"") + fold_class(c, columns.size()) + "\">" +
-               html_text(columns[c]) + "</th>";
+               html_text(columns[c].heading) + "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
     std::string penalties;
     for (const SheetRow& row : ranking.rows) {
-        std::size_t column = 0;
-        const auto put = [&](const std::string& text, const std::string& cls) {
-            const std::string part = fold_class(column, columns.size());
-            std::string td = "<td class=\"" + cls + " " + part + "\"";
-            if (part == "fold") td += " data-label=\"" + html_text(columns[column]) + "\"";
-            out += td + ">" + html_text(text) + "</td>";
-            ++column;
-        };
         out += "<tr>";
-        put(std::to_string(row.place), "n");
-        put(row.name, "t");
-        put(row.club, "t");
-        put(group_text_of(row.group_token), "t");
-        put(std::to_string(row.number), "n");
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const SheetCell cell = columns[c].cell(row);
+            const std::string part = fold_class(c, columns.size());
+            std::string td = "<td class=\"" + std::string(cell_class(cell)) + " " + part + "\"";
+            if (part == "fold") td += " data-label=\"" + html_text(columns[c].heading) + "\"";
+            out += td + ">" + html_text(cell.text + cell.marks) + "</td>";
+        }
+        out += "</tr>\n";
         for (int32_t k : ranking.heats) {
             const HeatCell& h = row.heats[k];
-            const char* cls = h.counted ? "n counted" : "n";
-            std::string laps = h.raced ? std::to_string(h.laps) : "";
-            if (!h.penalties.empty()) laps += " −" + std::to_string(h.penalties.size());
-            if (h.counted) laps += "*";
-            put(laps, cls);
-            put(h.raced ? centiseconds_text(h.centiseconds) : "", cls);
             for (const Penalty& p : h.penalties) {
                 penalties += "<li>" +
                              html_text(row.name + ", " + "Заезд " + std::to_string(k) +
@@ -95,10 +96,6 @@ void add_ranking(std::string& out, const std::string& class_token, const Ranking
                              "</li>\n";
             }
         }
-        put(std::to_string(row.penalty_laps), "n");
-        put(std::to_string(row.total_laps), "n");
-        put(centiseconds_text(row.total_centiseconds), "n");
-        out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
     out += "<p class=\"rule\">* — заезд засчитан.</p>\n";
@@ -106,43 +103,6 @@ void add_ranking(std::string& out, const std::string& class_token, const Ranking
 }
 
 }  // namespace
-
-std::string html_text(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\n':
-                out += "<br/>";
-                break;
-            case '\r':
-                break;
-            default:
-                // Control characters have no place in XML.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-                    out += ' ';
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 std::string class_page(const DaySheet& sheet, const ClassSheet& standings) {
     const std::string title =

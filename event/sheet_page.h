@@ -3,6 +3,7 @@
 #include <string>
 
 #include "event/day_sheet.h"
+#include "platform/core/html_text.h"
 
 namespace event {
 
@@ -12,7 +13,7 @@ namespace event {
 // that do not count and why. It prints on A4.
 std::string class_page(const DaySheet& sheet, const ClassSheet& standings);
 
-// Text made safe inside an element or an attribute.
-std::string html_text(const std::string& text);
+// Text made safe inside an element, its line feeds as line breaks.
+using platform::html_text;
 
 }  // namespace event

@@ -25,32 +25,34 @@ struct Formats {
 lxw_row_t add_ranking(lxw_worksheet* ws, lxw_row_t row, const Formats& f,
                       const std::string& class_token, const Ranking& ranking) {
     worksheet_write_string(ws, row++, 0, ranking_title(class_token, ranking).c_str(), f.title);
-    const std::vector<std::string> columns = sheet_columns(ranking.heats);
+    const std::vector<SheetColumn> columns = sheet_table(ranking.heats);
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), columns[c].c_str(), f.header);
+        worksheet_write_string(ws, row, static_cast<lxw_col_t>(c), columns[c].heading.c_str(),
+                               f.header);
     }
     ++row;
     for (const SheetRow& r : ranking.rows) {
-        lxw_col_t c = 0;
-        worksheet_write_number(ws, row, c++, r.place, f.number);
-        // Written as strings, never as formulas, whatever they start with.
-        worksheet_write_string(ws, row, c++, r.name.c_str(), nullptr);
-        worksheet_write_string(ws, row, c++, r.club.c_str(), nullptr);
-        worksheet_write_string(ws, row, c++, group_text_of(r.group_token).c_str(), nullptr);
-        worksheet_write_number(ws, row, c++, r.number, f.number);
-        for (int32_t k : ranking.heats) {
-            const HeatCell& h = r.heats[k];
-            if (h.raced) {
-                worksheet_write_number(ws, row, c, h.laps, h.counted ? f.counted : f.number);
-                worksheet_write_number(ws, row, c + 1, h.centiseconds / 100.0,
-                                       h.counted ? f.counted_seconds : f.seconds);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const SheetCell cell = columns[c].cell(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            switch (cell.kind) {
+                case CellKind::entered:
+                case CellKind::text:
+                    // Written as strings, never as formulas, whatever they start with.
+                    worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr);
+                    break;
+                case CellKind::count:
+                    if (!cell.text.empty())
+                        worksheet_write_number(ws, row, col, cell.number,
+                                               cell.counted ? f.counted : f.number);
+                    break;
+                case CellKind::seconds:
+                    if (!cell.text.empty())
+                        worksheet_write_number(ws, row, col, cell.number,
+                                               cell.counted ? f.counted_seconds : f.seconds);
+                    break;
             }
-            c += 2;
         }
-        worksheet_write_number(ws, row, c++, r.penalty_laps, f.number);
-        worksheet_write_number(ws, row, c++, r.total_laps, f.number);
-        worksheet_write_number(ws, row, c++, static_cast<double>(r.total_centiseconds) / 100.0,
-                               f.seconds);
         ++row;
     }
     return row + 1;

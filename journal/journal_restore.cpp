@@ -108,7 +108,9 @@ void restore_race(engine::RaceData& race, const RaceImage& image) {
         case Phase::confirmed:
             race.race_state.store(engine::RaceState::race_finished_confirmed);
             break;
-        default:
+        case Phase::none:
+        case Phase::armed:
+        case Phase::cancelled:
             break;
     }
     race.lap_event.set();

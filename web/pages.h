@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/html_text.h"
+
 namespace web {
 
 // The live board "/": one self-contained page (its style and script inside, no file or font
@@ -17,7 +19,7 @@ std::string results_index_page(const std::vector<std::string>& names);
 std::string error_page(int status, std::string_view reason);
 
 // Text for HTML, every markup character escaped.
-std::string html_escape(std::string_view text);
+using platform::html_escape;
 // A file name as one path segment of a link: everything but unreserved bytes percent-encoded.
 std::string url_segment(std::string_view name);
 

@@ -58,7 +58,9 @@ TEST_F(SeasonWindowTest, ConfirmedRaceRankedOnTheWorkerAndSheetsWritten) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(roster);
     }
-    board::install_race_day(*form, entries);
+    board::RaceDay* day = board::install_race_day(*form, entries);
+    // The roster is read on the race day's thread; the race's files name the boats only once it is.
+    ASSERT_TRUE(pump_until([&] { return day->idle(); }));
     additions::Season* season = additions::install_season(*form);
     run_confirmed({3, 1, 2});
     ASSERT_TRUE(pump_until([&] { return !season->busy() && hydro(*season) != nullptr; }, 10000));

@@ -22,6 +22,7 @@
 #include "board/day_standings_window.h"
 #include "event/day_store.h"
 #include "event/entries.h"
+#include "event/sheet_columns.h"
 #include "event/sheet_files.h"
 #include "tests/board/scoreboard_fixture.h"
 
@@ -189,6 +190,40 @@ TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {
     window->penalize(table->item(0, 5));
     settle();
     EXPECT_TRUE(day->book().penalties.empty());
+}
+
+// The window's table reads the sheet's columns: under each heading the cell they give.
+TEST_F(RaceDayTest, WindowPutsUnderEachHeadingTheSheetsCell) {
+    install(write_file("roster.csv", roster));
+    run_confirmed({}, {3, 2, 4});
+    day->open_standings();
+    auto* window = form->findChild<board::DayStandingsWindow*>();
+    ASSERT_NE(window, nullptr);
+    window->ask_reason = [] { return QStringLiteral("буй"); };
+    auto* table = window->findChild<QTableWidget*>(QStringLiteral("Final_Eco-hydro"));
+    ASSERT_NE(table, nullptr);
+    window->penalize(table->item(0, 5));
+    settle();
+    table = window->findChild<QTableWidget*>(QStringLiteral("Final_Eco-hydro"));
+    ASSERT_NE(table, nullptr);
+    const event::Ranking& final = final_of_hydro();
+    const std::vector<event::SheetColumn> columns = event::sheet_table(final.heats);
+    ASSERT_EQ(table->columnCount(), static_cast<int>(columns.size()));
+    ASSERT_EQ(table->rowCount(), static_cast<int>(final.rows.size()));
+    bool marked = false;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const event::SheetColumn& column = columns[static_cast<std::size_t>(c)];
+        EXPECT_EQ(table->horizontalHeaderItem(c)->text().replace(QStringLiteral(",\n"),
+                                                                 QStringLiteral(", ")),
+                  QString::fromStdString(column.heading));
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const event::SheetCell cell = column.cell(final.rows[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(table->item(r, c)->text(), QString::fromStdString(cell.text + cell.marks))
+                << column.heading << ", row " << r;
+            marked = marked || !cell.marks.empty();
+        }
+    }
+    EXPECT_TRUE(marked) << "a heat's penalty and count shown";
 }
 
 TEST_F(RaceDayTest, RaceLeftOutAndTakenBackAndBestOfSetInTheWindow) {

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "../results/xml_tree.h"
 #include "../support/nasty_names.h"
@@ -300,6 +302,105 @@ TEST_F(SheetFiles, WorkbookWithoutNotesHasOneSheet) {
     const std::string workbook = unzipped(xlsx, "xl/workbook.xml");
     ASSERT_FALSE(workbook.empty());
     EXPECT_EQ(workbook.find("Примечания"), std::string::npos);
+}
+
+// A day whose leader (boat 5) has a different value in each column, and a heat it did not race.
+DaySheet distinct_day() {
+    std::vector<ConfirmedRace> races = {
+        race("Group1", "Race1", 1, {{10, 0}, {11, 0}, {4, 0}, {7, 0}, {20, 5678}}),
+        race("Group1", "Race2", 2, {{3, 0}, {2, 0}, {1, 0}}),
+        race("Group1", "Race3", 3, {{12, 0}, {9, 0}, {5, 0}, {6, 0}, {15, 4321}}),
+    };
+    DayBook book;
+    book.entries = {{"Eco-expert", "Group1", 5, "Иванов <b>&", "=Волна", ""}};
+    book.penalties = {{1, "Group1Race3.journal", 5, "срезал"},
+                      {2, "Group1Race3.journal", 5, "буй"}};
+    return day_sheet(may17, races, {}, book);
+}
+
+// What the sheet's table puts under each heading, the row's cells by heading.
+using ByHeading = std::map<std::string, std::string>;
+
+TEST(SheetColumns, EachWriterPutsUnderEachHeadingTheTablesCell) {
+    const DaySheet sheet = distinct_day();
+    const Ranking& ranking = sheet.classes.at(0).qualifying;
+    ASSERT_EQ(ranking.heats, (std::vector<int32_t>{1, 2, 3}));
+    const SheetRow& leader = ranking.rows.at(0);
+    ASSERT_EQ(leader.number, 5);
+    const std::vector<SheetColumn> columns = sheet_table(ranking.heats);
+    EXPECT_EQ(sheet_columns(ranking.heats).size(), columns.size());
+    // The fixture's worth: no two of the leader's cells alike, but the heat it did not race.
+    std::set<std::string> seen;
+    for (const SheetColumn& c : columns) {
+        const SheetCell cell = c.cell(leader);
+        if (c.heat == 2) {
+            EXPECT_TRUE(cell.text.empty()) << c.heading;
+            continue;
+        }
+        EXPECT_TRUE(seen.insert(cell.text).second) << c.heading << ": " << cell.text;
+    }
+    EXPECT_EQ(columns.at(9).cell(leader).marks, " −2*");
+
+    // The table.
+    const std::string csv = ranking_csv(ranking);
+    const CsvRead read = read_csv(std::string_view(csv).substr(utf8_bom.size()), ',');
+    ASSERT_GE(read.rows.size(), 2u);
+    ByHeading csv_cells;
+    for (std::size_t c = 0; c < read.rows[0].fields.size(); ++c)
+        csv_cells[read.rows[0].fields[c]] = csv_untext(read.rows[1].fields.at(c));
+
+    // The page's table of the groups.
+    const std::string page = class_page(sheet, sheet.classes.at(0));
+    QString error;
+    const std::unique_ptr<xml::Node> root = xml::parse(QByteArray::fromStdString(page), &error);
+    ASSERT_TRUE(root) << error.toStdString();
+    const std::vector<const xml::Node*> tables = root->all("table");
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<const xml::Node*> headings = tables[0]->all("th");
+    const std::vector<const xml::Node*> tds = tables[0]->all("tr").at(1)->all("td");
+    ASSERT_EQ(headings.size(), tds.size());
+    ByHeading page_cells;
+    for (std::size_t c = 0; c < headings.size(); ++c)
+        page_cells[headings[c]->text.toStdString()] = tds[c]->text.toStdString();
+
+    // The workbook's first sheet: the row of the headings, the leader's under it.
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "sheet_columns_by_heading";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(write_day_sheet(folder, sheet).empty());
+    const std::vector<std::vector<QString>> rows = sheet_cells(
+        folder / utf8_path("Итоги Eco-expert 17-05-2026.xlsx"), "xl/worksheets/sheet1.xml");
+    std::filesystem::remove_all(folder);
+    const auto header = std::find_if(rows.begin(), rows.end(), [](const std::vector<QString>& r) {
+        return !r.empty() && r[0] == QStringLiteral("Место");
+    });
+    ASSERT_NE(header, rows.end());
+    ASSERT_NE(header + 1, rows.end());
+    ByHeading workbook_cells;
+    for (std::size_t c = 0; c < header->size(); ++c) {
+        const std::vector<QString>& under = *(header + 1);
+        workbook_cells[(*header)[c].toStdString()] = c < under.size() ? under[c].toStdString() : "";
+    }
+
+    for (const SheetColumn& c : columns) {
+        const SheetCell cell = c.cell(leader);
+        EXPECT_EQ(csv_cells[c.heading], cell.text) << c.heading;
+        EXPECT_EQ(page_cells[c.heading], cell.text + cell.marks) << c.heading;
+        const std::string& held = workbook_cells[c.heading];
+        if (cell.kind == CellKind::count || cell.kind == CellKind::seconds) {
+            if (cell.text.empty()) {
+                EXPECT_EQ(held, "") << c.heading;
+            } else {
+                EXPECT_DOUBLE_EQ(std::stod(held), std::stod(cell.text)) << c.heading;
+            }
+        } else {
+            EXPECT_EQ(held, cell.text) << c.heading;
+        }
+    }
+    EXPECT_EQ(csv_cells.size(), columns.size());
+    EXPECT_EQ(page_cells.size(), columns.size());
+    EXPECT_EQ(workbook_cells.size(), columns.size());
 }
 
 }  // namespace
