@@ -1,5 +1,7 @@
 #include "event/sheet_page.h"
 
+#include <algorithm>
+
 #include "event/entries.h"
 #include "event/sheet_columns.h"
 #include "event/sheet_texts.h"
@@ -67,6 +69,14 @@ const char* cell_class(const SheetCell& cell) {
     return "n";
 }
 
+// Seconds on the page read as the protocol writes them, with a decimal comma; the tables keep the
+// point a spreadsheet reads.
+std::string page_text(const SheetCell& cell) {
+    std::string text = cell.text;
+    if (cell.kind == CellKind::seconds) std::replace(text.begin(), text.end(), '.', ',');
+    return text + cell.marks;
+}
+
 void add_ranking(std::string& out, const std::string& class_token, const Ranking& ranking) {
     out += "<h2>" + html_text(ranking_title(class_token, ranking)) + "</h2>\n";
     const std::vector<SheetColumn> columns = sheet_table(ranking.heats);
@@ -84,7 +94,7 @@ void add_ranking(std::string& out, const std::string& class_token, const Ranking
             const std::string part = fold_class(c, columns.size());
             std::string td = "<td class=\"" + std::string(cell_class(cell)) + " " + part + "\"";
             if (part == "fold") td += " data-label=\"" + html_text(columns[c].heading) + "\"";
-            out += td + ">" + html_text(cell.text + cell.marks) + "</td>";
+            out += td + ">" + html_text(page_text(cell)) + "</td>";
         }
         out += "</tr>\n";
         for (int32_t k : ranking.heats) {

@@ -386,7 +386,13 @@ TEST(SheetColumns, EachWriterPutsUnderEachHeadingTheTablesCell) {
     for (const SheetColumn& c : columns) {
         const SheetCell cell = c.cell(leader);
         EXPECT_EQ(csv_cells[c.heading], cell.text) << c.heading;
-        EXPECT_EQ(page_cells[c.heading], cell.text + cell.marks) << c.heading;
+        // The page writes seconds with the protocol's decimal comma, the table with a point.
+        std::string on_page = cell.text;
+        if (cell.kind == CellKind::seconds) {
+            EXPECT_EQ(on_page.find(','), std::string::npos) << c.heading;
+            std::replace(on_page.begin(), on_page.end(), '.', ',');
+        }
+        EXPECT_EQ(page_cells[c.heading], on_page + cell.marks) << c.heading;
         const std::string& held = workbook_cells[c.heading];
         if (cell.kind == CellKind::count || cell.kind == CellKind::seconds) {
             if (cell.text.empty()) {
