@@ -37,7 +37,7 @@ race_day() {
   click_at "$board" 454 236                    # "Старт"
   dialog=$(wait_window "Параметры гонки") || fail "$date: parameters dialog did not appear"
   click_at "$dialog" 230 90; for _ in $(seq 3); do xdotool key Down; done   # class
-  click_at "$dialog" 230 42; for _ in $(seq 9); do xdotool key Down; done   # 3 boats
+  # The count comes from the roster: three boats entered in the final.
   click_at "$dialog" 170 138; xdotool key ctrl+a; xdotool type 1            # shortest lap
   click_at "$dialog" 100 176                   # "Начать гонку"
   wait_window_gone "Параметры гонки" || fail "$date: parameters dialog did not close"
@@ -64,6 +64,9 @@ race_day() {
   for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$prog" 2>/dev/null && fail "$date: the program did not end after Exit"
   wait "$prog" || fail "$date: the program ended with status $?"
+  local protocol
+  protocol=$(compgen -G "$e2e_work/Eco-hydro Race1 Final $d *.txt") || fail "$date: no protocol"
+  iconv -f CP1251 -t UTF-8 "$protocol" | grep -q "Количество участников: 3" || fail "$date: the race was not one of three boats"
 }
 
 # Day 1: Анна 9 laps, Вера 7, Борис 6; day 2: Борис 9, Вера 6, Анна 5. Анна and Борис have 182
