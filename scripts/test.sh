@@ -118,7 +118,8 @@ stage "tests: address,undefined, e2e" in_dir build-asan "${asan_env[@]}" \
   ctest --output-on-failure -j "$e2e_jobs" -L sanitize
 
 # The plain build: the end-to-end tests, the package and its install, the files as written. Its
-# unit tests are not even compiled here; the sanitizer build has run them.
-stage "build: plain" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_UNIT_TESTS=OFF
-stage "tests: plain (e2e, packaging)" in_dir build ctest --output-on-failure -j "$e2e_jobs" \
+# unit tests are not even compiled here (the sanitizer build has run them), so it has a folder of
+# its own: "build" stays a whole build for the quick loop and for work by hand.
+stage "build: plain" build build-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_UNIT_TESTS=OFF
+stage "tests: plain (e2e, packaging)" in_dir build-plain ctest --output-on-failure -j "$e2e_jobs" \
   -L 'e2e|packaging|bench'
