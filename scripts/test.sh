@@ -70,6 +70,7 @@ build() {  # dir, cmake options...
   cmake --build "$here/$dir" -j "$jobs"
 }
 in_dir() { (cd "$here/$1" && shift && "$@"); }
+with_clang() { CXX=clang++ "$@"; }  # a command, a function too, that configures with clang
 fuzz() {  # target, libFuzzer options...
   local target=$1; shift
   in_dir build-fuzz bash -c '"$@" 2>&1 | tail -n 2' fuzz "tests/fuzz/$target" "$@"
@@ -97,7 +98,7 @@ stage "build: windows" build build-mingw -DCMAKE_TOOLCHAIN_FILE="$here/cmake/min
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON -DECOBOARD_BENCH=OFF
 stage "tests: windows (wine)" in_dir build-mingw ctest --output-on-failure -j "$jobs"
 
-stage "build: fuzz" env CXX=clang++ build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF \
+stage "build: fuzz" with_clang build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF \
   -DECOBOARD_BENCH=OFF -DECOBOARD_FUZZ=ON -DECOBOARD_SANITIZE=address,undefined,fuzzer-no-link
 # Each fuzzer for a bounded time: the shortest-lap parsing against an independent reading, the
 # journal's reader and replay on arbitrary bytes, the race day's entries import with its export
