@@ -14,8 +14,8 @@ case $mode in
 esac
 jobs=${BUILD_JOBS:-$(nproc)}
 # The end-to-end tests mostly wait for windows and for their sped-up clocks, so more of them run
-# at once than there are cores.
-e2e_jobs=${E2E_JOBS:-$((jobs < 4 ? 4 : jobs))}
+# at once than there are cores: at least 4, at most 8 (as many as were tried for flakiness).
+e2e_jobs=${E2E_JOBS:-$((jobs < 4 ? 4 : jobs > 8 ? 8 : jobs))}
 
 # Every build compiles through ccache. The paths are taken relative to the checkout and the
 # working folder is left out of the hash, so a clone in another folder finds the same entries.

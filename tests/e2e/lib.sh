@@ -70,8 +70,12 @@ arm_hydro_race() {
 
 # Arguments go to Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat). Without
 # ECOBOARD_DISPLAY the server reports the display it chose once it accepts clients, so two runs
-# starting at the same moment cannot end up on one display.
+# starting at the same moment cannot end up on one display. A key repeats only when held for 10 s:
+# on a loaded machine xdotool can be kept from releasing a tapped key for longer than the usual
+# 660 ms, and the repeats would count as crossings. A script that holds keys on purpose passes
+# its own -ardelay.
 start_xvfb_own() {
+  set -- -ardelay 10000 "$@"
   local numfile n
   # The program's own settings (where the board was left) go into the run's work folder, never
   # into those of the user who runs the tests.
