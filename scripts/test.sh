@@ -34,6 +34,10 @@ ccache_counts() {
 }
 [ ${#launcher[@]} -eq 0 ] || read -r ccache_hits0 ccache_misses0 < <(ccache_counts)
 
+# The sanitizer builds at -O1 with line tables only, as the sanitizers advise: their reports keep
+# function, file and line, and they compile in about two thirds of the time of -O2 -g.
+sanitizer_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 # The time table: each stage's wall time, printed at the end, and the stage that failed.
 stage_names=() stage_times=() stage_now="" stage_t0=0
 stage() {  # name, command...
@@ -87,8 +91,8 @@ fi
 # The browser tests' puppeteer-core, exactly as its lock file has it.
 stage "npm ci" in_dir tests/e2e/live_view npm ci --no-audit --no-fund --silent
 
-stage "build: thread" build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON \
-  -DECOBOARD_SANITIZE=thread
+stage "build: thread" build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+  -DECOBOARD_CORE_ONLY=ON -DECOBOARD_SANITIZE=thread
 stage "tests: thread" in_dir build-tsan env TSAN_OPTIONS="halt_on_error=1" \
   ctest --output-on-failure -j "$jobs"
 
@@ -110,7 +114,7 @@ stage "fuzz: web_routes (30 s)" fuzz web_routes_fuzz -max_total_time=30 -max_len
 
 # Every unit and widget test, and the end-to-end tests that check what only a sanitizer sees
 # (label "sanitize": leaks at exit).
-stage "build: address,undefined" build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+stage "build: address,undefined" build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
   -DECOBOARD_SANITIZE=address,undefined
 asan_env=(env ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1")
 stage "tests: address,undefined" in_dir build-asan "${asan_env[@]}" \
