@@ -16,6 +16,7 @@ program_packages=(
   libboost-dev nlohmann-json3-dev libqrencode-dev  # the live view's server, JSON and QR code
 )
 test_packages=(
+  ccache  # every build of scripts/test.sh compiles through it
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

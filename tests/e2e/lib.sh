@@ -3,13 +3,20 @@
 e2e_pids=()
 e2e_cleanup() {
   local p
-  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Only what this script started and still runs: the pid of a process that has ended may by now
+  # be another test's (pids wrap around within minutes on a busy machine), even its X server.
+  for p in "${e2e_pids[@]}"; do
+    [ "$(parent_of "$p")" = "$BASHPID" ] && kill "$p" 2>/dev/null || true
+  done
   for p in "${e2e_pids[@]}"; do wait "$p" 2>/dev/null || true; done
   [ -n "${e2e_work:-}" ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$e2e_work"
   return 0
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The parent's pid of process $1, empty once it has ended (the name in /proc's stat may hold spaces).
+parent_of() { sed -n 's/.*) [A-Za-z] \([0-9]*\) .*/\1/p' "/proc/$1/stat" 2>/dev/null || true; }
 
 # Starts Xvfb and exports DISPLAY: on display number $ECOBOARD_DISPLAY when that is set (to run
 # beside another X server on a number known to be free), otherwise on one the server picks itself.
@@ -73,8 +80,12 @@ arm_hydro_race() {
 
 # Arguments go to Xvfb (e.g. -ardelay 250 -arinterval 25 for a faster auto-repeat). Without
 # ECOBOARD_DISPLAY the server reports the display it chose once it accepts clients, so two runs
-# starting at the same moment cannot end up on one display.
+# starting at the same moment cannot end up on one display. A key repeats only when held for 10 s:
+# on a loaded machine xdotool can be kept from releasing a tapped key for longer than the usual
+# 660 ms, and the repeats would count as crossings. A script that holds keys on purpose passes
+# its own -ardelay.
 start_xvfb_own() {
+  set -- -ardelay 10000 "$@"
   local numfile n
   # The program's own settings (where the board was left) go into the run's work folder, never
   # into those of the user who runs the tests.

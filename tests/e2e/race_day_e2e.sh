@@ -75,8 +75,14 @@ race_heat() {
     [ -n "$keys" ] && xdotool key $keys
     sleep 0.05
   done
-  # Soon after the finish, so that the seconds stay below the protocol's 99.99.
-  while [ $(($(now_ms) - start)) -lt $((300000 / speed + 100)) ]; do sleep 0.02; done
+  # Soon after the finish, so that the seconds stay below the protocol's 99.99: as soon as the
+  # journal has it (a loaded machine can finish the race well after its time).
+  local finished=""
+  while [ $(($(now_ms) - start)) -lt $((300000 / speed + 30000)) ]; do
+    grep -qs '^finish ' "$e2e_work/Eco-hydro Race$heat Group$group "*.journal && { finished=1; break; }
+    sleep 0.02
+  done
+  [ -n "$finished" ] || fail "group $group, heat $heat did not finish by time"
   xdotool key F1; sleep 0.15
   xdotool key F2; sleep 0.2
   click_at "$board" 454 236                    # "Подтвердить"

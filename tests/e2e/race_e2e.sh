@@ -11,7 +11,7 @@ trap e2e_cleanup EXIT
 e2e_work=$(mktemp -d)
 echo "work folder: $e2e_work"
 cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
+start_xvfb -ardelay 660 -arinterval 40        # the server's usual auto-repeat, for the held keys
 
 # Five minutes of race time ("Гидро, 5 мин") pass in 15 s.
 speed=20

@@ -45,8 +45,10 @@ xdotool key F1; sleep 0.1
 xdotool key F3; sleep 0.3
 click_at "$board" 454 236                      # "Подтвердить"
 
-for _ in $(seq 100); do
-  compgen -G "$e2e_work/*.csv" >/dev/null && break
+# The workbook is the last of the files written after the protocol; on a loaded machine it can
+# come seconds after the table.
+for _ in $(seq 200); do
+  compgen -G "$e2e_work/*.xlsx" >/dev/null && break
   sleep 0.1
 done
 protocols=("$e2e_work"/*.txt)

@@ -96,9 +96,27 @@ try {
   if (served.status !== 200) fail(`results page answered ${served.status}`);
 
   // The view switched off from the board's menu: the page says it is reconnecting.
+  // The program's visible windows: the board, and the menu once it is open. Keys sent before the
+  // menu is shown would go to the board, so they wait for it.
+  const programWindows = () => {
+    try {
+      return String(xdotool("search", "--onlyvisible", "--class", "ecoboard")).trim().split("\n").length;
+    } catch {
+      return 0;
+    }
+  };
+  const windowsBecome = async (what, test) => {
+    for (let i = 0; i < 100; ++i) {
+      if (test(programWindows())) return;
+      await sleep(100);
+    }
+    fail(`the board's menu ${what}`);
+  };
   const toggleView = async () => {
+    const before = programWindows();
     clickBoard(2, 2, 3);
-    await sleep(400);
+    await windowsBecome("did not open", (n) => n > before);
+    await sleep(100);
     // The race day's two items come first in the board's menu, then the view's switch.
     xdotool("key", "Down", "Down", "Down", "Return");
   };
