@@ -62,8 +62,9 @@ box_id() {
 answer() { xdotool windowfocus --sync "$1" key Return; }
 
 failure=$(box_id) || fail "no failure was reported on the full disk"
-# The race's journal stands beside the program from the arming on; nothing else may.
-left=$(cd "$disk" && ls -A | grep -v '\.journal$' | sort | tr '\n' ' ')
+# The race's journal stands beside the program from the arming on, and the lock by which the
+# running program holds the folder; nothing else may.
+left=$(cd "$disk" && ls -A | grep -v -e '\.journal$' -e '^\.ecoboard\.lock$' | sort | tr '\n' ' ')
 [ "$left" = "ecoboard filler " ] || fail "the failure left files behind: $left"
 answer "$failure"
 question=$(box_id "$failure") || fail "no question whether to try again"
