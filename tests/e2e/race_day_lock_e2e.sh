@@ -21,7 +21,8 @@ start_xvfb
 bound_ms=250
 
 roster=$e2e_work/roster.csv
-printf '%s\n' 'Класс;Группа;Номер;Участник' 'Гидро;Финал;1;Анна' >"$roster"
+printf '%s\n' 'Класс;Группа;Номер;Участник' 'Гидро;Финал;1;Анна' 'Гидро;Финал;2;Борис' \
+  'Гидро;Финал;3;Вера' >"$roster"
 "$e2e_work/ecoboard" --entries "$roster" 2>"$e2e_work/stderr" &
 prog=$!
 e2e_pids+=($prog)
@@ -31,8 +32,9 @@ for _ in $(seq 100); do [ -f "$store" ] && break; sleep 0.1; done
 [ -f "$store" ] || fail "the roster made no store"
 sleep 0.5
 
-# Three boats, the shortest lap one second; the race runs on the real clock.
-arm_hydro_race "$board" 9 1
+# Three boats (the count taken from the roster), the shortest lap one second; the race runs on the
+# real clock.
+arm_hydro_race "$board" 0 1
 click_at "$board" 490 264                        # "СТАРТ!"
 started=$(now_ms)
 
