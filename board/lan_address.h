@@ -1,18 +1,14 @@
 #pragma once
 
-#include <QHostAddress>
 #include <QString>
 #include <vector>
+
+#include "platform/core/net_addresses.h"
 
 namespace board {
 
 // One address of one network interface, as the system lists them.
-struct InterfaceAddress {
-    bool up = false;
-    bool running = false;
-    bool loopback = false;
-    QHostAddress ip;
-};
+using InterfaceAddress = platform::NetAddress;
 
 // The machine's IPv4 address on the club's network: of the first interface that is up, not the
 // loopback, with a usable address (not link-local); "" when there is none.

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,13 @@
 #include "platform/qt/qt_dispatcher.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
+
+#ifdef __linux__
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#endif
 
 namespace {
 
@@ -50,6 +60,14 @@ void report_percentiles(benchmark::State& state, std::vector<double>& samples) {
     state.counters["max_us"] = samples.back();
 }
 
+// Called by a probe on the UI thread once what is measured has happened. Qt's own UNIX event
+// dispatcher (QT_NO_GLIB=1), having delivered the posted events, still blocks when asked to wait
+// for more; this ends that wait so that wait_for_events_until sees the probe's result. It comes
+// after the moment measured, so it costs the figures nothing.
+void stop_waiting() {
+    QAbstractEventDispatcher::instance()->interrupt();
+}
+
 void wait_for_events_until(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -69,6 +87,8 @@ void BM_BareHandOff(benchmark::State& state) {
             dispatcher.invoke_and_wait([&] {
                 ran = Clock::now();
                 done = true;
+                stop_waiting();
+                stop_waiting();
             });
         }
     });
@@ -88,6 +108,115 @@ void BM_BareHandOff(benchmark::State& state) {
     report_percentiles(state, samples);
 }
 BENCHMARK(BM_BareHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Two prototypes of the same single-slot hand-off, differing only in how the worker wakes the UI
+// thread: a posted event, or (Linux) a write to an eventfd that a QSocketNotifier watches.
+// QtDispatcher's own queue of jobs is left out of both, so that they compare the wake alone.
+struct SlotHandOff {
+    std::mutex mutex;
+    std::condition_variable finished;
+    const std::function<void()>* queued = nullptr;
+    bool job_done = false;
+
+    // On the UI thread, once woken.
+    void serve() {
+        const std::function<void()>* method = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            method = std::exchange(queued, nullptr);
+        }
+        if (method == nullptr) return;
+        (*method)();
+        std::lock_guard lock(mutex);
+        job_done = true;
+        finished.notify_all();
+    }
+    // On the worker.
+    void call(const std::function<void()>& method, const std::function<void()>& wake) {
+        {
+            std::lock_guard lock(mutex);
+            queued = &method;
+            job_done = false;
+        }
+        wake();
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return job_done; });
+    }
+};
+
+void measure_slot_hand_off(benchmark::State& state, SlotHandOff& slot,
+                           const std::function<void()>& wake) {
+    platform::AutoResetSignal go;
+    std::atomic<bool> stop{false};
+    Clock::time_point requested;
+    Clock::time_point ran;
+    bool done = false;
+    std::thread worker([&] {
+        const std::function<void()> method = [&] {
+            ran = Clock::now();
+            done = true;
+            stop_waiting();
+        };
+        while (true) {
+            go.wait(1000);
+            if (stop.load()) return;
+            requested = Clock::now();
+            slot.call(method, wake);
+        }
+    });
+    std::vector<double> samples;
+    for (auto _ : state) {
+        done = false;
+        go.set();
+        wait_for_events_until([&] { return done; });
+        const double us = micros(ran - requested);
+        samples.push_back(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    stop.store(true);
+    go.set();
+    worker.join();
+    report_percentiles(state, samples);
+}
+
+class SlotReceiver : public QObject {
+  public:
+    explicit SlotReceiver(SlotHandOff& slot) : slot_(slot) {}
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        slot_.serve();
+        return true;
+    }
+
+  private:
+    SlotHandOff& slot_;
+};
+
+void BM_SlotHandOffPosted(benchmark::State& state) {
+    SlotHandOff slot;
+    SlotReceiver receiver(slot);
+    measure_slot_hand_off(
+        state, slot, [&] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); });
+}
+BENCHMARK(BM_SlotHandOffPosted)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+#ifdef __linux__
+void BM_SlotHandOffEventfd(benchmark::State& state) {
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return state.SkipWithError("no eventfd");
+    SlotHandOff slot;
+    {
+        QSocketNotifier notifier(fd, QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            eventfd_t count = 0;
+            if (eventfd_read(fd, &count) == 0) slot.serve();
+        });
+        measure_slot_hand_off(state, slot, [&] { eventfd_write(fd, 1); });
+    }
+    close(fd);
+}
+BENCHMARK(BM_SlotHandOffEventfd)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
 
 // state.range(0) racers press at once; each one's panel waits for the hand-offs
 // of the racers before it and for the standings passes they cause. With state.range(1) the
@@ -121,6 +250,7 @@ void BM_KeyToPanel(benchmark::State& state) {
     form.racer_shown_probe = [&](int32_t racer_no) {
         shown_at[racer_no] = Clock::now();
         ++shown;
+        stop_waiting();
     };
 
     std::vector<double> samples;
@@ -192,6 +322,7 @@ void BM_KeyToPanelDuringSaves(benchmark::State& state) {
     form.racer_shown_probe = [&](int32_t racer_no) {
         shown_at[racer_no] = Clock::now();
         ++shown;
+        stop_waiting();
     };
     std::vector<double> samples;
     int rounds = 0;

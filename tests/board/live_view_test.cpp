@@ -144,9 +144,9 @@ struct AddressCase {
 };
 
 TEST(LanAddress, PicksTheFirstUsableAddressOfARunningInterface) {
-    const QHostAddress lo(QStringLiteral("127.0.0.1")), lan(QStringLiteral("192.168.1.20"));
-    const QHostAddress other(QStringLiteral("10.0.0.5")), link(QStringLiteral("169.254.3.4"));
-    const QHostAddress six(QStringLiteral("fe80::1")), six_lan(QStringLiteral("2001:db8::2"));
+    const std::string lo = "127.0.0.1", lan = "192.168.1.20";
+    const std::string other = "10.0.0.5", link = "169.254.3.4";
+    const std::string six = "fe80::1", six_lan = "2001:db8::2";
     const AddressCase cases[] = {
         {"none", {}, ""},
         {"loopback_only", {{true, true, true, lo}}, ""},
