@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include "additions/decoder/decoder_mark.h"
 #include "additions/decoder/decoder_window.h"
 #include "board/Unit1.h"
 #include "board/board_menu.h"
@@ -215,6 +216,7 @@ Decoder* install_decoder(TForm1& board, const QString& address_for_this_run) {
     board.board_menu->begin_section(QStringLiteral("Декодер"));
     QAction* item = board.board_menu->menu()->addAction(QStringLiteral("Декодер…"));
     QObject::connect(item, &QAction::triggered, d, &Decoder::open_window);
+    new DecoderMark(board, *d);
     if (const std::optional<stations::DecoderAddress> given =
             stations::parse_decoder_address(address_for_this_run.toStdString())) {
         d->connect_to(*given, true);

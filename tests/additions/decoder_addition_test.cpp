@@ -180,12 +180,23 @@ TEST_F(DecoderAdditionTest, ALostDecoderIsToldTheRaceGoesOnAndItIsStartedAgainWh
     clock.set(start() + 20'000);
     press_f_key(1);
     ASSERT_TRUE(pump_until([&] { return racer(1).laps == 1; })) << "the keys count on";
+    auto* mark = form->findChild<QLabel*>(QStringLiteral("DecoderMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), QStringLiteral("нет декодера"));
+    // Beside "Время", clear of the clock's digits and the buttons, on the board.
+    const QRect at = mark->geometry();
+    EXPECT_GT(at.left(), form->Label32->geometry().right());
+    EXPECT_LT(at.bottom(), form->LCDLabel32->geometry().top() + form->LCDLabel32->height() / 3);
+    EXPECT_LT(at.right(), form->Button2->geometry().left());
+    EXPECT_TRUE(form->rect().contains(at));
 
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
     peer.reset(server.nextPendingConnection());
     written.clear();
     ASSERT_TRUE(heard("%C&%I&")) << "started afresh from where the race is";
+    EXPECT_TRUE(pump_until([&] { return !mark->isVisible(); }));
     // Its clock now runs from 20 s of the race.
     clock.set(start() + 43'000);
     crossing("1A", 23'000);
@@ -203,6 +214,9 @@ TEST_F(DecoderAdditionTest, WithoutADecoderNothingConnects) {
     ASSERT_TRUE(pump_until([&] { return racer(1).laps == 1; }));
     EXPECT_FALSE(server.hasPendingConnections());
     EXPECT_EQ(form->findChild<QMessageBox*>(), nullptr);
+    auto* mark = form->findChild<QLabel*>(QStringLiteral("DecoderMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
 }
 
 }  // namespace
