@@ -255,8 +255,8 @@ void DecoderWindow::offer_boats() {
         return;
     }
     const uint32_t transponder = shown_unknown_[static_cast<std::size_t>(row)];
-    const int32_t racers = std::clamp(decoder_.board().race.racer_count.load(),
-                                      1, engine::keyed_racers);
+    const int32_t racers =
+        std::clamp(decoder_.board().race.racer_count.load(), 1, engine::keyed_racers);
     // Opened without a loop of its own, so nothing waits for the choice.
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("boats_menu"));
