@@ -9,28 +9,28 @@
 namespace additions {
 
 DecoderMark::DecoderMark(TForm1& board, Decoder& decoder)
-    : QObject(&decoder), board_(board), decoder_(decoder), mark_(new QLabel(&board)) {
+    : QObject(&decoder), caption_(board.Label32), decoder_(decoder), mark_(new QLabel(&board)) {
     mark_->setObjectName(QStringLiteral("DecoderMark"));
     mark_->setText(QStringLiteral("нет декодера"));
     mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark_->hide();
-    board_.Label32->installEventFilter(this);
+    caption_->installEventFilter(this);
     connect(&decoder_, &Decoder::changed, this, &DecoderMark::follow);
     place();
     follow();
 }
 
 bool DecoderMark::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == board_.Label32 &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-         event->type() == QEvent::FontChange)) {
+    // Compared, never reached: the caption's last events come while it is taken down.
+    if (watched == caption_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                event->type() == QEvent::FontChange)) {
         place();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void DecoderMark::place() {
-    const QLabel* caption = board_.Label32;
+    const QLabel* caption = caption_;
     QFont font = caption->font();
     font.setBold(true);
     mark_->setFont(font);

@@ -24,7 +24,9 @@ class DecoderMark : public QObject {
     void place();
     void follow();
 
-    TForm1& board_;
+    // The board's "Время"; watched rather than reached through the board, which is already
+    // being taken down when the caption's last events come.
+    QLabel* caption_;
     Decoder& decoder_;
     QLabel* mark_;
 };
