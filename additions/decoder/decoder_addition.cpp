@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
+#include <algorithm>
 
 #include "additions/decoder/decoder_mark.h"
 #include "additions/decoder/decoder_window.h"
@@ -20,6 +22,25 @@ const QString address_key = QStringLiteral("decoder/address");
 const QString boats_key = QStringLiteral("decoder/boats");
 
 }  // namespace
+
+QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen) {
+    constexpr int gap = 8;
+    // Below the board, above it, right of it, left of it: wherever the whole box fits.
+    const int x = std::clamp(board.center().x() - box.width() / 2, screen.left(),
+                             std::max(screen.left(), screen.right() + 1 - box.width()));
+    const int y = std::clamp(board.center().y() - box.height() / 2, screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - box.height()));
+    const QPoint tries[] = {{x, board.bottom() + 1 + gap},
+                            {x, board.top() - gap - box.height()},
+                            {board.right() + 1 + gap, y},
+                            {board.left() - gap - box.width(), y}};
+    for (const QPoint& p : tries) {
+        if (screen.contains(QRect(p, box))) return p;
+    }
+    // No room beside the board: over its buttons' corner, off the boats' panels.
+    return {std::max(screen.left(), board.right() + 1 - box.width()),
+            std::max(screen.top(), board.bottom() + 1 - box.height())};
+}
 
 Decoder::Decoder(TForm1& board, std::unique_ptr<QSettings> settings)
     : QObject(&board), board_(board), settings_(std::move(settings)) {
@@ -200,6 +221,9 @@ void Decoder::tell(const QString& text) {
         notice_->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     notice_->setText(text);
+    notice_->adjustSize();
+    notice_->move(notice_place(board_.frameGeometry(), notice_->frameGeometry().size(),
+                               board_.screen()->availableGeometry()));
     notice_->show();
 }
 

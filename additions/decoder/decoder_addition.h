@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -78,6 +81,10 @@ class Decoder : public QObject {
     QPointer<DecoderWindow> window_;
     QPointer<QMessageBox> notice_;
 };
+
+// Where the message of a lost decoder goes: off the board, so no boat's panel is covered while
+// the race goes on (screen coordinates, frames included).
+QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen);
 
 // Adds "Декодер…" to the board's menu and, when one is given or remembered, connects the
 // decoder.

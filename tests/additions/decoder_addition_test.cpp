@@ -221,3 +221,36 @@ TEST_F(DecoderAdditionTest, WithoutADecoderNothingConnects) {
 
 }  // namespace
 }  // namespace scoreboard_test
+
+namespace additions {
+namespace {
+
+struct NoticeCase {
+    const char* name;
+    QRect board, screen;
+    QPoint expected;
+};
+
+class NoticePlace : public ::testing::TestWithParam<NoticeCase> {};
+
+// The box is 300 x 100, centred on the board (a QRect centre rounds down) along the free side.
+TEST_P(NoticePlace, OffTheBoardWhereverItFits) {
+    const NoticeCase& c = GetParam();
+    EXPECT_EQ(notice_place(c.board, QSize(300, 100), c.screen), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoticePlace,
+                         ::testing::Values(NoticeCase{"below", QRect(100, 100, 600, 320),
+                                                      QRect(0, 0, 1280, 1024), QPoint(249, 428)},
+                                           NoticeCase{"above_when_low", QRect(100, 650, 600, 320),
+                                                      QRect(0, 0, 1280, 1024), QPoint(249, 542)},
+                                           NoticeCase{"right_when_tall", QRect(0, 0, 600, 768),
+                                                      QRect(0, 0, 1024, 768), QPoint(608, 333)},
+                                           NoticeCase{"left_when_right", QRect(424, 0, 600, 768),
+                                                      QRect(0, 0, 1024, 768), QPoint(116, 333)},
+                                           NoticeCase{"corner_when_full", QRect(0, 0, 1024, 768),
+                                                      QRect(0, 0, 1024, 768), QPoint(724, 668)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace additions
