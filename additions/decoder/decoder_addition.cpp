@@ -167,10 +167,16 @@ void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
         ++counts_.out_of_order;
         return;
     }
+    // Later than the race's clock by more than the carry's error: stamped on a clock the decoder
+    // had before it was started again (a report it held while the line was down).
+    const int64_t carried = clock_.to_program(decoder_ms);
+    if (carried > since_start() + stations::DecoderClock::jump_ms) {
+        ++counts_.out_of_order;
+        return;
+    }
     clock_.crossed(decoder_ms);
     const int64_t day = platform::ms_per_day;
-    const int64_t moment =
-        ((board_.race.race_start_ms.load() + clock_.to_program(decoder_ms)) % day + day) % day;
+    const int64_t moment = ((board_.race.race_start_ms.load() + carried) % day + day) % day;
     const std::optional<int32_t> boat = boats_.boat(transponder);
     if (!boat) {
         boats_.crossed_unknown(transponder, static_cast<int32_t>(moment));

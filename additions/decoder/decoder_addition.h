@@ -33,9 +33,10 @@ class Decoder : public QObject {
     // What became of the decoder's crossings, for the window.
     struct Counts {
         uint64_t counted = 0;
-        uint64_t refused = 0;       // by the key's rules: too soon, a closed boat, no race
-        uint64_t out_of_order = 0;  // stamped before what its clock already showed
-        uint64_t unstarted = 0;     // no race start the decoder was told of
+        uint64_t refused = 0;  // by the key's rules: too soon, a closed boat, no race
+        uint64_t out_of_order =
+            0;                   // stamped before what its clock showed, or far ahead of the race
+        uint64_t unstarted = 0;  // no race start the decoder was told of
     };
 
     Decoder(TForm1& board, std::unique_ptr<QSettings> settings);

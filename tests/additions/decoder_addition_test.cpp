@@ -197,6 +197,11 @@ TEST_F(DecoderAdditionTest, ALostDecoderIsToldTheRaceGoesOnAndItIsStartedAgainWh
     written.clear();
     ASSERT_TRUE(heard("%C&%I&")) << "started afresh from where the race is";
     EXPECT_TRUE(pump_until([&] { return !mark->isVisible(); }));
+    // A report it held from before its new start, on its old clock: far ahead of the race, none.
+    clock.set(start() + 25'000);
+    crossing("1A", 60'000);
+    ASSERT_TRUE(pump_until([&] { return decoder->counts().out_of_order == 1; }));
+    EXPECT_EQ(racer(1).laps, 1);
     // Its clock now runs from 20 s of the race.
     clock.set(start() + 43'000);
     crossing("1A", 23'000);
