@@ -1,5 +1,6 @@
 #include "board/additions.h"
 
+#include "additions/decoder/decoder_addition.h"
 #include "additions/season/season_addition.h"
 #include "board/Unit1.h"
 #include "board/lap_sheets.h"
@@ -23,4 +24,5 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         return board::race_day_entry_name(board, racer);
     });
     additions::install_season(board);
+    additions::install_decoder(board, options.decoder);
 }

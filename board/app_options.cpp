@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <algorithm>
 
+#include "stations/decoder_address.h"
+
 namespace board {
 namespace {
 
@@ -18,13 +20,17 @@ const QCommandLineOption web_port(
 const QCommandLineOption sound(QStringLiteral("sound"),
                                QStringLiteral("Звук на этот запуск: tones, voice или tones,voice."),
                                QStringLiteral("СПИСОК"));
+const QCommandLineOption decoder(
+    QStringLiteral("decoder"),
+    QStringLiteral("Декодер транспондеров на этот запуск: tcp:ХОСТ:ПОРТ или serial:ПОРТ."),
+    QStringLiteral("АДРЕС"));
 const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                               QStringLiteral("Показать эту справку и выйти."));
 const QCommandLineOption version(QStringLiteral("version"),
                                  QStringLiteral("Показать версию программы и выйти."));
 
 const QList<QCommandLineOption>& all_options() {
-    static const QList<QCommandLineOption> all{entries, web_port, sound, help, version};
+    static const QList<QCommandLineOption> all{entries, web_port, sound, decoder, help, version};
     return all;
 }
 
@@ -110,6 +116,16 @@ AppOptions parse_app_options(const QStringList& arguments) {
         }
         options.tones = tones;
         options.voice = voice;
+    }
+    if (parser.isSet(decoder)) {
+        const QString text = parser.value(decoder);
+        if (!stations::parse_decoder_address(text.toStdString())) {
+            options.error =
+                QStringLiteral("--decoder: ожидается tcp:ХОСТ:ПОРТ или serial:ПОРТ, а не «%1»")
+                    .arg(text);
+            return options;
+        }
+        options.decoder = text;
     }
     return options;
 }

@@ -13,6 +13,7 @@ struct AppOptions {
     std::optional<int> web_port;  // --web-port N: the live view on port N (0: any free port)
     std::optional<bool> tones;    // --sound tones[,voice]: a tone for every key, this run
     std::optional<bool> voice;    // --sound [tones,]voice: spoken calls, this run
+    QString decoder;              // --decoder tcp:HOST:PORT | serial:PATH: the decoder, this run
     bool help = false;            // -h, --help: the options, each in a line, and nothing else
     bool version = false;         // --version: the version, and nothing else
     QString error;                // why the command line was refused; empty when it was not

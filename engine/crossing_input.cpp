@@ -36,7 +36,72 @@ bool accept_pass(RaceData& race, int32_t k, int32_t t) {
     return true;
 }
 
+// True when `a` lies before `b` within half a day: a race crosses midnight, never half a day.
+bool before(int32_t a, int32_t b) {
+    const int32_t d = platform::ms_since(a, b);
+    return d > 0 && d < platform::ms_per_day / 2;
+}
+
 }  // namespace
+
+bool register_pass_at(RaceData& race, int32_t k, int32_t moment_ms) {
+    const int32_t now = platform::now_ms();
+    const int32_t t = before(now, moment_ms) ? now : moment_ms;
+    if (race.holding.load()) {
+        std::lock_guard lock(race.held_lock);
+        if (race.holding.load()) {
+            if (k < 1 || k > keyed_racers || race.held_count >= RaceData::held_capacity) {
+                return false;
+            }
+            race.held[static_cast<std::size_t>(race.held_count++)] = {k, t};
+            return true;
+        }
+    }
+    if (k < 1 || k > race.racer_count.load() || k > racer_slots) return false;
+    const RaceState state = race.race_state.load();
+    if (state != RaceState::race_started && state != RaceState::race_stopped &&
+        state != RaceState::race_finished) {
+        return false;
+    }
+    RaceEvent waiting, counted;
+    bool was_waiting = false;
+    bool accepted = false;
+    {
+        std::lock_guard lock(race.racers_lock);
+        TRacer& racer = race.racers[k];
+        // A crossing still waiting for the lap worker is counted first: taking this one over it
+        // would lose it, and it is the last crossing the shortest lap is measured from.
+        if (racer.uncounted) {
+            waiting = counted_lap_event(race, k);
+            was_waiting = true;
+        }
+        accepted = !racer.closed && !before(t, racer.prev_pass_ms) &&
+                   platform::ms_since(racer.prev_pass_ms, t) >= race.min_lap_ms.load();
+        const bool closing =
+            (state == RaceState::race_stopped || state == RaceState::race_finished) &&
+            !before(t, race.stop_moment_ms.load());
+        if (!closing && racer.laps >= max_laps) accepted = false;
+        if (accepted) {
+            racer.last_pass_ms = t;
+            if (closing) {
+                racer.closed = true;
+                racer.finish_ms += platform::ms_since(race.stop_moment_ms.load(), t);
+            }
+            racer.pending = true;
+            racer.uncounted = true;
+            // Counted at once, as a released held crossing is, so the next report of a burst
+            // finds it counted.
+            counted = counted_lap_event(race, k);
+        }
+    }
+    if (!accepted && !was_waiting) return false;
+    // The worker clears `pending` and shows what was counted here.
+    if (was_waiting) post_event(race, waiting);
+    if (accepted) post_event(race, counted);
+    race.lap_event.set();
+    race.places_event.set();
+    return accepted;
+}
 
 bool register_pass(RaceData& race, int32_t k) {
     const int32_t t = platform::now_ms();

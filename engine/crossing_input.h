@@ -11,6 +11,13 @@ namespace engine {
 // True where the crossing was accepted.
 bool register_pass(RaceData& race, int32_t k);
 
+// A crossing of racer k that a counting station stamped at `moment_ms` (the race's clock) and
+// reported later, on the UI thread: the key's rules, with the shortest lap measured from the
+// racer's last crossing, counted or still waiting. A moment before that crossing or before the
+// start is refused, one ahead of the clock is taken as now, and one before the stop or the
+// finish is a lap of the running race rather than the racer's closing crossing.
+bool register_pass_at(RaceData& race, int32_t k, int32_t moment_ms);
+
 // Told of each fresh press of a racer's key (not its auto-repeats nor its release), on the UI
 // thread, right after the crossing was judged. It runs on the key path: it must neither block
 // nor allocate.

@@ -6,6 +6,7 @@ set -euo pipefail
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-5compat-dev qt6-qpa-plugins libgl-dev zlib1g-dev
+  qt6-serialport-dev  # the transponder decoder on a serial line
   libsqlite3-dev libxlsxwriter-dev  # the race day: its store and its spreadsheet
   libminizip-dev  # ecoboard-sheets reads workbooks back to compare them
   qt6-multimedia-dev libespeak-ng-dev espeak-ng-data  # the tones and the voice

@@ -34,6 +34,16 @@ TEST(AppOptions, EachOptionIsRead) {
     EXPECT_EQ(o.voice, true);
 }
 
+TEST(AppOptions, DecoderTakesAHostAndPortOrASerialPort) {
+    for (const char* text : {"tcp:127.0.0.1:5403", "tcp:[::1]:65535", "tcp:decoder.local:1",
+                             "serial:/dev/ttyUSB0", "serial:COM3"}) {
+        const board::AppOptions o = board::parse_app_options(args({"--decoder", text}));
+        ASSERT_TRUE(o.ok()) << text << ": " << o.error.toStdString();
+        EXPECT_EQ(o.decoder, QString::fromUtf8(text));
+    }
+    EXPECT_TRUE(board::parse_app_options(args({})).decoder.isEmpty());
+}
+
 TEST(AppOptions, SoundListsBothOrEither) {
     for (const auto& [text, tones, voice] :
          {std::tuple{"tones", true, false}, std::tuple{"tones,voice", true, true},
@@ -57,19 +67,28 @@ TEST_P(AppOptionsRefused, SaysWhy) {
     EXPECT_FALSE(o.ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AppOptionsRefused,
-                         testing::Values(Refused{"port_word", {"--web-port", "http"}},
-                                         Refused{"port_negative", {"--web-port", "-1"}},
-                                         Refused{"port_too_big", {"--web-port", "65536"}},
-                                         Refused{"port_missing", {"--web-port"}},
-                                         Refused{"sound_unknown", {"--sound", "beep"}},
-                                         Refused{"sound_empty_item", {"--sound", "tones,"}},
-                                         Refused{"unknown_option", {"--fullscreen"}},
-                                         Refused{"stray_argument", {"race.csv"}},
-                                         Refused{"entries_empty", {"--entries", ""}}),
-                         [](const testing::TestParamInfo<Refused>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppOptionsRefused,
+    testing::Values(Refused{"port_word", {"--web-port", "http"}},
+                    Refused{"port_negative", {"--web-port", "-1"}},
+                    Refused{"port_too_big", {"--web-port", "65536"}},
+                    Refused{"port_missing", {"--web-port"}},
+                    Refused{"decoder_missing", {"--decoder"}},
+                    Refused{"decoder_no_kind", {"--decoder", "127.0.0.1:5403"}},
+                    Refused{"decoder_tcp_no_port", {"--decoder", "tcp:host"}},
+                    Refused{"decoder_tcp_port_0", {"--decoder", "tcp:h:0"}},
+                    Refused{"decoder_tcp_port_big", {"--decoder", "tcp:h:65536"}},
+                    Refused{"decoder_tcp_port_word", {"--decoder", "tcp:h:x1"}},
+                    Refused{"decoder_tcp_no_host", {"--decoder", "tcp::5403"}},
+                    Refused{"decoder_v6_bare", {"--decoder", "tcp:::1:5403"}},
+                    Refused{"decoder_serial_empty", {"--decoder", "serial:"}},
+                    Refused{"decoder_udp", {"--decoder", "udp:h:5403"}},
+                    Refused{"sound_unknown", {"--sound", "beep"}},
+                    Refused{"sound_empty_item", {"--sound", "tones,"}},
+                    Refused{"unknown_option", {"--fullscreen"}},
+                    Refused{"stray_argument", {"race.csv"}},
+                    Refused{"entries_empty", {"--entries", ""}}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(AppOptions, HelpAndVersionAreAnsweredWhateverElseTheLineHolds) {
     for (const std::vector<const char*>& line : {std::vector<const char*>{"--help"},
@@ -101,8 +120,8 @@ TEST(AppOptions, HelpListsEveryOptionInALineOfItsOwn) {
     const QStringList lines = board::app_help_text().split(QLatin1Char('\n'));
     ASSERT_TRUE(board::app_help_text().endsWith(QLatin1Char('\n')));
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Использование: ecoboard")));
-    for (const char* option :
-         {"--entries ФАЙЛ", "--web-port N", "--sound СПИСОК", "-h, --help", "--version"}) {
+    for (const char* option : {"--entries ФАЙЛ", "--web-port N", "--sound СПИСОК",
+                               "--decoder АДРЕС", "-h, --help", "--version"}) {
         const QString name = QString::fromUtf8(option);
         QStringList found;
         for (const QString& line : lines) {

@@ -1,0 +1,259 @@
+#include "additions/decoder/decoder_addition.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <algorithm>
+
+#include "additions/decoder/decoder_mark.h"
+#include "additions/decoder/decoder_window.h"
+#include "board/Unit1.h"
+#include "board/board_menu.h"
+#include "engine/crossing_input.h"
+#include "platform/core/clock.h"
+#include "platform/qt/shell.h"
+
+namespace additions {
+namespace {
+
+const QString address_key = QStringLiteral("decoder/address");
+const QString boats_key = QStringLiteral("decoder/boats");
+
+}  // namespace
+
+QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen) {
+    constexpr int gap = 8;
+    // Below the board, above it, right of it, left of it: wherever the whole box fits.
+    const int x = std::clamp(board.center().x() - box.width() / 2, screen.left(),
+                             std::max(screen.left(), screen.right() + 1 - box.width()));
+    const int y = std::clamp(board.center().y() - box.height() / 2, screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - box.height()));
+    const QPoint tries[] = {{x, board.bottom() + 1 + gap},
+                            {x, board.top() - gap - box.height()},
+                            {board.right() + 1 + gap, y},
+                            {board.left() - gap - box.width(), y}};
+    for (const QPoint& p : tries) {
+        if (screen.contains(QRect(p, box))) return p;
+    }
+    // No room beside the board: over its buttons' corner, off the boats' panels.
+    return {std::max(screen.left(), board.right() + 1 - box.width()),
+            std::max(screen.top(), board.bottom() + 1 - box.height())};
+}
+
+Decoder::Decoder(TForm1& board, std::unique_ptr<QSettings> settings)
+    : QObject(&board), board_(board), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("Decoder"));
+    // "1A=1 2B=2": the boats' transponders, kept across races.
+    for (const QString& pair :
+         settings_->value(boats_key).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(QLatin1Char('='));
+        if (parts.size() != 2) continue;
+        bool number = false;
+        const int boat = parts[1].toInt(&number);
+        const std::optional<uint32_t> t = parse_transponder(parts[0].toStdString());
+        if (t && number && boat >= 1 && boat <= engine::keyed_racers) boats_.assign(*t, boat);
+    }
+    board.race_events.subscribe([this](const board::RaceEvent& e) { follow(e.kind); });
+    connect(&link_, &DecoderLink::message_read, this, &Decoder::message);
+    connect(&link_, &DecoderLink::state_changed, this, [this] {
+        // A decoder that comes back during a race is started afresh, its clock with it.
+        if (link_.state() == DecoderLink::State::connected && running_ && !clock_.started()) {
+            start_clock();
+        }
+        if (link_.state() != DecoderLink::State::connected) clock_ = stations::DecoderClock();
+        emit changed();
+    });
+    connect(&link_, &DecoderLink::fault, this, [this](const QString& text) {
+        tell(QStringLiteral("Декодер: %1. Гонка продолжается; программа подключится к нему сама.")
+                 .arg(text));
+    });
+}
+
+Decoder::~Decoder() = default;
+
+std::optional<stations::DecoderAddress> Decoder::remembered() const {
+    return stations::parse_decoder_address(settings_->value(address_key).toString().toStdString());
+}
+
+void Decoder::connect_to(const stations::DecoderAddress& address, bool for_this_run) {
+    if (!for_this_run) {
+        settings_->setValue(address_key, QString::fromStdString(decoder_address_text(address)));
+    }
+    clock_ = stations::DecoderClock();
+    link_.open(address);
+    emit changed();
+}
+
+void Decoder::disconnect_decoder() {
+    settings_->remove(address_key);
+    link_.close();
+    clock_ = stations::DecoderClock();
+    if (notice_ != nullptr) notice_->close();
+    emit changed();
+}
+
+int64_t Decoder::since_start() const {
+    return platform::ms_since(board_.race.race_start_ms.load(), platform::now_ms());
+}
+
+void Decoder::start_clock() {
+    if (!link_.send(stations::decoder_start)) return;
+    clock_ = stations::DecoderClock();
+    clock_.start(since_start());
+}
+
+void Decoder::follow(board::RaceEventKind kind) {
+    using board::RaceEventKind;
+    switch (kind) {
+        case RaceEventKind::started:
+        case RaceEventKind::restarted:
+            running_ = true;
+            boats_.forget_unknown();
+            counts_ = {};
+            start_clock();
+            emit changed();
+            break;
+        case RaceEventKind::restored:
+            // The decoder's own start was lost with the program; it starts again from here.
+            running_ =
+                board_.race.race_state.load() != engine::RaceState::race_finished_confirmed &&
+                board_.race.race_state.load() != engine::RaceState::race_aborted &&
+                board_.race.race_state.load() != engine::RaceState::preparation_aborted;
+            if (running_) start_clock();
+            emit changed();
+            break;
+        case RaceEventKind::stopped:
+            link_.send(stations::decoder_finish);
+            break;
+        case RaceEventKind::confirmed:
+        case RaceEventKind::cancelled:
+            if (running_) link_.send(stations::decoder_finish);
+            running_ = false;
+            clock_ = stations::DecoderClock();
+            emit changed();
+            break;
+        case RaceEventKind::racer_shown:
+        case RaceEventKind::places_shown:
+        case RaceEventKind::clock_shown:
+        case RaceEventKind::armed:
+        case RaceEventKind::finished:
+        case RaceEventKind::corrected:
+            break;
+    }
+}
+
+void Decoder::message(const stations::DecoderMessage& m) {
+    switch (m.kind) {
+        case stations::DecoderMessageKind::answer:
+            break;
+        case stations::DecoderMessageKind::clock:
+            if (running_) clock_.clock(m.ms, since_start());
+            break;
+        case stations::DecoderMessageKind::crossing:
+            crossing(m.transponder, m.ms);
+            break;
+    }
+    emit changed();
+}
+
+void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
+    if (!running_ || !clock_.started()) {
+        ++counts_.unstarted;
+        return;
+    }
+    if (!clock_.in_order(decoder_ms)) {
+        ++counts_.out_of_order;
+        return;
+    }
+    // Later than the race's clock by more than the carry's error: stamped on a clock the decoder
+    // had before it was started again (a report it held while the line was down).
+    const int64_t carried = clock_.to_program(decoder_ms);
+    if (carried > since_start() + stations::DecoderClock::jump_ms) {
+        ++counts_.out_of_order;
+        return;
+    }
+    clock_.crossed(decoder_ms);
+    const int64_t day = platform::ms_per_day;
+    const int64_t moment = ((board_.race.race_start_ms.load() + carried) % day + day) % day;
+    const std::optional<int32_t> boat = boats_.boat(transponder);
+    if (!boat) {
+        boats_.crossed_unknown(transponder, static_cast<int32_t>(moment));
+        return;
+    }
+    if (engine::register_pass_at(board_.race, *boat, static_cast<int32_t>(moment))) {
+        ++counts_.counted;
+    } else {
+        ++counts_.refused;
+    }
+}
+
+void Decoder::assign(uint32_t transponder, int32_t boat) {
+    const std::vector<int32_t> seen = boats_.assign(transponder, boat);
+    for (const int32_t moment : seen) {
+        if (engine::register_pass_at(board_.race, boat, moment)) {
+            ++counts_.counted;
+        } else {
+            ++counts_.refused;
+        }
+    }
+    save_boats();
+    emit changed();
+}
+
+void Decoder::unassign_boat(int32_t boat) {
+    boats_.unassign_boat(boat);
+    save_boats();
+    emit changed();
+}
+
+void Decoder::save_boats() {
+    QStringList pairs;
+    for (const auto& [transponder, boat] : boats_.assigned()) {
+        pairs << QString::fromStdString(transponder_text(transponder)) + QLatin1Char('=') +
+                     QString::number(boat);
+    }
+    settings_->setValue(boats_key, pairs.join(QLatin1Char(' ')));
+}
+
+void Decoder::tell(const QString& text) {
+    // Not modal and not taking the keyboard: the race goes on under it.
+    if (notice_ == nullptr) {
+        notice_ = new QMessageBox(QMessageBox::Warning, platform::message_title(), text,
+                                  QMessageBox::Ok, &board_);
+        notice_->setModal(false);
+        notice_->setAttribute(Qt::WA_DeleteOnClose);
+        notice_->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    notice_->setText(text);
+    notice_->adjustSize();
+    notice_->move(notice_place(board_.frameGeometry(), notice_->frameGeometry().size(),
+                               board_.screen()->availableGeometry()));
+    notice_->show();
+}
+
+void Decoder::open_window() {
+    if (window_ == nullptr) window_ = new DecoderWindow(*this, &board_);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+Decoder* install_decoder(TForm1& board, const QString& address_for_this_run) {
+    auto* d = new Decoder(
+        board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")));
+    board.board_menu->begin_section(QStringLiteral("Декодер"));
+    QAction* item = board.board_menu->menu()->addAction(QStringLiteral("Декодер…"));
+    QObject::connect(item, &QAction::triggered, d, &Decoder::open_window);
+    new DecoderMark(board, *d);
+    if (const std::optional<stations::DecoderAddress> given =
+            stations::parse_decoder_address(address_for_this_run.toStdString())) {
+        d->connect_to(*given, true);
+    } else if (const std::optional<stations::DecoderAddress> kept = d->remembered()) {
+        d->connect_to(*kept, true);
+    }
+    return d;
+}
+
+}  // namespace additions

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "additions/decoder/decoder_link.h"
+#include "additions/decoder/transponder_boats.h"
+#include "board/race_events.h"
+#include "stations/decoder_clock.h"
+
+class QMessageBox;
+class QSettings;
+class TForm1;
+
+namespace additions {
+
+class DecoderWindow;
+
+// A transponder decoder counting beside the keys: it is started and stopped with the race, and
+// each crossing it stamps for a boat of the running race is that boat's crossing at the
+// decoder's moment, under the key's rules (a key and the decoder on one crossing count once).
+// A race without a decoder is not touched: nothing here runs until a decoder is configured.
+class Decoder : public QObject {
+    Q_OBJECT
+  public:
+    // What became of the decoder's crossings, for the window.
+    struct Counts {
+        uint64_t counted = 0;
+        uint64_t refused = 0;  // by the key's rules: too soon, a closed boat, no race
+        uint64_t out_of_order =
+            0;                   // stamped before what its clock showed, or far ahead of the race
+        uint64_t unstarted = 0;  // no race start the decoder was told of
+    };
+
+    Decoder(TForm1& board, std::unique_ptr<QSettings> settings);
+    ~Decoder() override;
+
+    TForm1& board() { return board_; }
+    DecoderLink& link() { return link_; }
+    const TransponderBoats& boats() const { return boats_; }
+    const Counts& counts() const { return counts_; }
+    // The address the decoder is reached at; remembered unless `for_this_run`.
+    void connect_to(const stations::DecoderAddress& address, bool for_this_run = false);
+    void disconnect_decoder();
+    // The remembered address, if any.
+    std::optional<stations::DecoderAddress> remembered() const;
+    bool configured() const { return link_.address().has_value(); }
+
+    // Gives the boat a transponder (remembered); its crossings seen so far join the boat.
+    void assign(uint32_t transponder, int32_t boat);
+    void unassign_boat(int32_t boat);
+
+    void open_window();
+    // A decoder crossing, as its message brought it (also for tests).
+    void crossing(uint32_t transponder, int64_t decoder_ms);
+
+  signals:
+    void changed();
+
+  private:
+    void follow(board::RaceEventKind kind);
+    void message(const stations::DecoderMessage& m);
+    void tell(const QString& text);
+    void start_clock();
+    int64_t since_start() const;
+    void save_boats();
+
+    TForm1& board_;
+    std::unique_ptr<QSettings> settings_;
+    DecoderLink link_;
+    stations::DecoderClock clock_;
+    TransponderBoats boats_;
+    Counts counts_;
+    bool running_ = false;  // a race the decoder was started for, until it ends
+    QPointer<DecoderWindow> window_;
+    QPointer<QMessageBox> notice_;
+};
+
+// Where the message of a lost decoder goes: off the board, so no boat's panel is covered while
+// the race goes on (screen coordinates, frames included).
+QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen);
+
+// Adds "Декодер…" to the board's menu and, when one is given or remembered, connects the
+// decoder.
+Decoder* install_decoder(TForm1& board, const QString& address_for_this_run);
+
+}  // namespace additions
