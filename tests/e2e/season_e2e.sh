@@ -20,7 +20,9 @@ start_xvfb
 roster=$e2e_work/roster.csv
 printf '%s\n' 'Класс;Группа;Номер;Участник;Клуб' \
   'Гидро;Финал;1;Анна;Волна' 'Гидро;Финал;2;Борис;Парус' 'Гидро;Финал;3;Вера;Волна' >"$roster"
-speed=150
+# Sped up 30 times: the shortest lap of a second still lasts 33 ms, which a loaded machine does not
+# lose between two rounds of keys.
+speed=30
 
 # One day: the program started on the day's clock, the final armed ("Гидро, 5 мин", three boats,
 # the shortest lap of one second), boat k tapping ${k}'s laps before the finish and boats 1 and 2
@@ -43,17 +45,24 @@ race_day() {
   wait_window_gone "Параметры гонки" || fail "$date: parameters dialog did not close"
   click_at "$board" 490 264                    # "СТАРТ!"
   start=$(now_ms)
+  local d=${date:8:2}-${date:5:2}-${date:0:4} journal counted=0
   for round in $(seq 1 8); do
     keys=""
-    for k in 1 2 3; do [ "${laps[$k]}" -ge "$round" ] && keys="$keys F$k"; done
+    for k in 1 2 3; do [ "${laps[$k]}" -ge "$round" ] && keys="$keys F$k" && counted=$((counted + 1)); done
     [ -n "$keys" ] && xdotool key $keys
-    sleep 0.05
+    # Each round counted before the next, so that a program held up a moment by a loaded machine
+    # cannot stamp two rounds' keys within the shortest lap.
+    for _ in $(seq 200); do
+      journal=$(compgen -G "$e2e_work/Eco-hydro Race1 Final $d *.journal" | head -n 1) || true
+      [ -n "$journal" ] && [ "$(grep -c '^lap ' "$journal")" -ge "$counted" ] && break
+      sleep 0.01
+    done
+    sleep 0.3
   done
   while [ $(($(now_ms) - start)) -lt $((300000 / speed + 100)) ]; do sleep 0.02; done
   xdotool key F1; sleep 0.15
   xdotool key F2; sleep 0.2
   click_at "$board" 454 236                    # "Подтвердить"
-  local d=${date:8:2}-${date:5:2}-${date:0:4}
   for _ in $(seq 100); do
     [ -f "$e2e_work/Итоги Eco-hydro $d.html" ] && compgen -G "$e2e_work/Сезон Eco-hydro *.csv" >/dev/null &&
       grep -q "$d" "$e2e_work/Сезон Eco-hydro ${date:0:4}.csv" && break
