@@ -80,6 +80,20 @@ fuzz() {  # target, libFuzzer options...
   in_dir build-fuzz bash -c '"$@" 2>&1 | tail -n 2' fuzz "tests/fuzz/$target" "$@"
 }
 
+# The Windows core's tests under one Wine server kept up through the whole run: left to itself it
+# ends a moment after the last program, and a program starting just then loses its connection to
+# it ("wine client error: recvmsg: Connection reset by peer"), a failure that is no test's.
+wine_tests() {
+  local prefix=$here/build-mingw/wineprefix status=0
+  local server=${ECOBOARD_WINESERVER:-/usr/lib/wine/wineserver64}
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix "$server" -p                         # before any program, so theirs is it
+  ECOBOARD_WINEPREFIX=$prefix "$here/cmake/wine-run.sh"  # the prefix, made once
+  in_dir build-mingw ctest --output-on-failure -j "$jobs" || status=$?
+  WINEPREFIX=$prefix "$server" -k || true
+  return "$status"
+}
+
 stage "packages (apt)" "$here/scripts/deps.sh" test
 
 if [ "$mode" = quick ]; then
@@ -100,7 +114,7 @@ stage "tests: thread" in_dir build-tsan env TSAN_OPTIONS="halt_on_error=1" \
 rm -rf "$here/build-mingw/wineprefix"
 stage "build: windows" build build-mingw -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_CORE_ONLY=ON -DECOBOARD_BENCH=OFF
-stage "tests: windows (wine)" in_dir build-mingw ctest --output-on-failure -j "$jobs"
+stage "tests: windows (wine)" wine_tests
 
 stage "build: fuzz" with_clang build build-fuzz -DECOBOARD_CORE_ONLY=ON -DECOBOARD_TESTS=OFF \
   -DECOBOARD_BENCH=OFF -DECOBOARD_FUZZ=ON -DECOBOARD_SANITIZE=address,undefined,fuzzer-no-link
