@@ -23,6 +23,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils faketime imagemagick
   unzip  # the workbooks' sheets read back
+  python3  # a decoder played and the store held by another program, in end-to-end tests
   man-db  # the manual page read back
   pulseaudio pulseaudio-utils  # a sound server on a null sink for the sound's tests
   desktop-file-utils appstream
