@@ -9,10 +9,10 @@
 
 #include "board/Unit5.h"
 #include "board/Unit6.h"
+#include "board/additions.h"
 #include "board/board_label.h"
 #include "board/board_menu.h"
 #include "board/click_guard.h"
-#include "board/closed_marks.h"
 #include "board/protocol_menu.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
@@ -71,7 +71,7 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
     racer_menu = new RacerMenu(this);
     board_menu = new board::BoardMenu(this);
-    board::install_closed_marks(*this);
+    install_board_pieces(*this);
 }
 
 TForm1::~TForm1() {
