@@ -272,6 +272,36 @@ void TForm1::ShowClock(const std::string& minutes_text, const std::string& secon
     race_events.tell({board::RaceEventKind::clock_shown});
 }
 
+bool TForm1::finish_shown() const {
+    return !Label3->isHidden();
+}
+
+QString TForm1::clock_text() const {
+    return LCDLabel31->text() + QLatin1Char(':') + LCDLabel32->text();
+}
+
+int32_t TForm1::fastest_shown() const {
+    return LCDLabel2->text().toInt();
+}
+
+board::PanelView TForm1::panel(int32_t k) {
+    board::PanelView view;
+    if (k < 1 || k > engine::keyed_racers) return view;
+    const RacerPanel& shown = panels[k];
+    view.laps = shown.lap_counter->text().toInt();
+    view.best_lap = shown.upper_time->text();
+    view.last_lap = shown.lower_time->text();
+    view.place = shown.place->text().toInt();
+    std::lock_guard lock(race.racers_lock);
+    view.closed = race.racers[k].closed;
+    return view;
+}
+
+board::PanelLabels TForm1::panel_labels(int32_t k) {
+    if (k < 1 || k > engine::racer_slots) return {};
+    return {panels[k].number, panels[k].lap_counter};
+}
+
 void TForm1::ResetForm() {
     engine::reset_records(race);
     for (int k = 1; k <= engine::racer_slots; ++k) {

@@ -9,7 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "board/Unit1.h"
+#include "board/board_face.h"
+#include "board/race_events.h"
 #include "board/scoreboard_layout.h"
 
 namespace board {
@@ -119,22 +120,23 @@ void mark_panel(QLabel* number, QLabel* lap_counter, QWidget* next_number, bool 
     counter_mark(lap_counter, next_number)->set_marked(marked);
 }
 
-void install_closed_marks(TForm1& board) {
+void install_closed_marks(board::BoardFace& board) {
     auto shown = std::make_shared<PanelFlags>();
-    board.race_events.subscribe([&board, shown](const RaceEvent& event) {
+    board.events().subscribe([&board, shown](const RaceEvent& event) {
         // The clock and the places leave the crossings as they were.
         if (event.kind == RaceEventKind::clock_shown || event.kind == RaceEventKind::places_shown) {
             return;
         }
-        engine::RaceData& race = board.race;
+        engine::RaceData& race = board.race_data();
         const PanelFlags marks =
             closed_marks(race.race_state.load(), race.racer_count.load(), closed_flags(race));
         for (int32_t k = 1; k <= engine::racer_slots; ++k) {
             if (marks[k] == (*shown)[k]) continue;
             const int32_t below = k + keyed_racers_per_row;
             QWidget* next_number =
-                below <= engine::racer_slots ? board.panels[below].number : nullptr;
-            mark_panel(board.panels[k].number, board.panels[k].lap_counter, next_number, marks[k]);
+                below <= engine::racer_slots ? board.panel_labels(below).number : nullptr;
+            const PanelLabels labels = board.panel_labels(k);
+            mark_panel(labels.number, labels.lap_counter, next_number, marks[k]);
             (*shown)[k] = marks[k];
         }
     });

@@ -8,9 +8,9 @@
 class QLabel;
 class QRect;
 class QWidget;
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 using PanelFlags = std::array<bool, engine::racer_slots + 1>;  // [1..15]
 
@@ -30,6 +30,6 @@ QRect mark_rect(const QLabel* lap_counter, const QWidget* next_number);
 
 // Keeps the marks of the board's panels up to date from its race events, so the operator sees
 // at a glance which boats have yet to cross after the stop or the finish.
-void install_closed_marks(TForm1& board);
+void install_closed_marks(board::BoardFace& board);
 
 }  // namespace board

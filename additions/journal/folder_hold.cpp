@@ -1,9 +1,11 @@
 #include "additions/journal/folder_hold.h"
 
 #include <QDir>
+#include <QWidget>
 #include <cstdio>
 
-#include "board/Unit1.h"
+#include "board/board_face.h"
+#include "board/race_journal.h"
 #include "platform/qt/shell.h"
 
 namespace board {
@@ -61,12 +63,13 @@ FolderHold hold_race_folder(const QString& folder) {
     return hold;
 }
 
-void apply_folder_hold(TForm1& board, const FolderHold& hold) {
+void apply_folder_hold(board::BoardFace& board, const FolderHold& hold) {
     if (hold.mode == FolderHold::Mode::read_only) {
-        board.race_journal->set_read_only(read_only_start_refusal(hold.folder));
-        board.setWindowTitle(board.windowTitle() + QStringLiteral(" (только просмотр)"));
+        board.journal()->set_read_only(read_only_start_refusal(hold.folder));
+        board.board_window().setWindowTitle(board.board_window().windowTitle() +
+                                            QStringLiteral(" (только просмотр)"));
     } else {
-        board.race_journal->set_folder_lock(hold.lock.get());
+        board.journal()->set_folder_lock(hold.lock.get());
     }
 }
 

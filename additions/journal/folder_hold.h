@@ -5,9 +5,9 @@
 
 #include "platform/qt/folder_lock.h"
 
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 // What a start made of the race folder (the protocols' and journals' folder).
 struct FolderHold {
@@ -33,6 +33,6 @@ FolderHold hold_race_folder(const QString& folder);
 
 // Applies a hold to the board: a read-only board offers no race from the folder, writes no
 // journal or protocol there and refuses "Старт"; its title says so.
-void apply_folder_hold(TForm1& board, const FolderHold& hold);
+void apply_folder_hold(board::BoardFace& board, const FolderHold& hold);
 
 }  // namespace board

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/correction_flow.h"
 #include "board/race_time_text.h"
 #include "engine/corrections.h"
@@ -30,8 +30,11 @@ constexpr int follow_delay_ms = 200;
 
 }  // namespace
 
-LapSheet::LapSheet(TForm1& board, int32_t racer, EntryNames names)
-    : QWidget(&board, Qt::Window), board_(board), racer_(racer), names_(std::move(names)) {
+LapSheet::LapSheet(board::BoardFace& board, int32_t racer, EntryNames names)
+    : QWidget(&board.board_window(), Qt::Window),
+      board_(board),
+      racer_(racer),
+      names_(std::move(names)) {
     setObjectName(QStringLiteral("LapSheet%1").arg(racer));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Круги гонщика %1").arg(racer));
@@ -141,7 +144,7 @@ LapSheet::LapSheet(TForm1& board, int32_t racer, EntryNames names)
 void LapSheet::refresh() {
     engine::TRacer record;
     engine::CorrectionHistory history;
-    engine::RaceData& race = board_.race;
+    engine::RaceData& race = board_.race_data();
     {
         std::lock_guard lock(race.racers_lock);
         record = race.racers[racer_];
@@ -215,7 +218,7 @@ void LapSheet::refresh() {
 }
 
 void LapSheet::name_move_targets() {
-    const int32_t racer_count = board_.race.racer_count.load();
+    const int32_t racer_count = board_.race_data().racer_count.load();
     for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
         QString text = QStringLiteral("Передать гонщику %1").arg(j);
         if (j <= racer_count && j != racer_) {
@@ -279,10 +282,10 @@ void LapSheet::add_typed() {
 }
 
 void LapSheet::add_spread() {
-    const std::vector<Interruption>& gaps = board_.race.interruptions;
+    const std::vector<Interruption>& gaps = board_.race_data().interruptions;
     if (gaps.empty()) return;
     const Interruption& gap = gaps.back();
-    const int32_t start = board_.race.race_start_ms.load();
+    const int32_t start = board_.race_data().race_start_ms.load();
     std::vector<int32_t> after_start;
     for (const int32_t moment :
          engine::spread_over(gap.from_ms, gap.to_ms, spread_count->value(), start)) {
@@ -298,7 +301,7 @@ void LapSheet::add_spread() {
 }
 
 bool LapSheet::add_moments(const std::vector<int32_t>& after_start_ms) {
-    const int64_t start = board_.race.race_start_ms.load();
+    const int64_t start = board_.race_data().race_start_ms.load();
     std::vector<int32_t> moments;
     for (const int32_t at : after_start_ms) {
         moments.push_back(static_cast<int32_t>((start + at) % platform::ms_per_day));

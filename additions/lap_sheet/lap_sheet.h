@@ -16,9 +16,9 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 // One racer's lap sheet: every counted crossing in order, with what the
 // official can do to any of them. Modeless, so the F-keys and the board go
@@ -26,7 +26,7 @@ namespace board {
 class LapSheet : public QWidget {
     Q_OBJECT
   public:
-    LapSheet(TForm1& board, int32_t racer, EntryNames names = {});
+    LapSheet(board::BoardFace& board, int32_t racer, EntryNames names = {});
 
     int32_t racer() const { return racer_; }
     // Reads the records again and shows them.
@@ -73,7 +73,7 @@ class LapSheet : public QWidget {
     void name_move_targets();
     bool add_moments(const std::vector<int32_t>& after_start_ms);
 
-    TForm1& board_;
+    board::BoardFace& board_;
     int32_t racer_;
     EntryNames names_;
     QMenu* move_menu_ = nullptr;

@@ -7,39 +7,43 @@
 #include <utility>
 
 #include "additions/lap_sheet/lap_sheet.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
+#include "board/board_menu.h"
 #include "board/correction_flow.h"
+#include "board/race_events.h"
 #include "board/racer_menu.h"
 #include "engine/corrections.h"
 #include "platform/qt/shell.h"
 
 namespace board {
 
-LapSheets::LapSheets(TForm1& board, EntryNames names)
-    : QObject(&board), board_(board), names_(std::move(names)) {
-    QMenu* menu = board.racer_menu->menu();
+LapSheets::LapSheets(board::BoardFace& board, EntryNames names)
+    : QObject(&board.board_window()), board_(board), names_(std::move(names)) {
+    QMenu* menu = board.corrections_menu().menu();
     menu->addSeparator();
     sheet_action = menu->addAction(QStringLiteral("Круги гонщика…"));
     add_action = menu->addAction(QStringLiteral("Добавить пропущенный круг…"));
     undo_action = menu->addAction(QStringLiteral("Отменить исправление"));
     redo_action = menu->addAction(QStringLiteral("Повторить исправление"));
     connect(menu, &QMenu::aboutToShow, this, [this] { on_menu_shown(); });
-    connect(sheet_action, &QAction::triggered, this, [this] { open(board_.racer_menu->racer()); });
+    connect(sheet_action, &QAction::triggered, this,
+            [this] { open(board_.corrections_menu().racer()); });
     connect(add_action, &QAction::triggered, this, [this] {
-        if (LapSheet* sheet = open(board_.racer_menu->racer())) sheet->focus_time();
+        if (LapSheet* sheet = open(board_.corrections_menu().racer())) sheet->focus_time();
     });
     connect(undo_action, &QAction::triggered, this, [this] { undo(); });
     connect(redo_action, &QAction::triggered, this, [this] { redo(); });
 
     // On the board itself; a sheet's own buttons do the same there.
-    auto* undo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &board);
-    auto* redo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &board);
+    auto* undo_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &board.board_window());
+    auto* redo_key =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &board.board_window());
     undo_key->setContext(Qt::WindowShortcut);
     redo_key->setContext(Qt::WindowShortcut);
     connect(undo_key, &QShortcut::activated, this, [this] { undo(); });
     connect(redo_key, &QShortcut::activated, this, [this] { redo(); });
 
-    board.race_events.subscribe([this](const RaceEvent& event) {
+    board.events().subscribe([this](const RaceEvent& event) {
         switch (event.kind) {
             case RaceEventKind::racer_shown:
             case RaceEventKind::corrected:
@@ -65,8 +69,8 @@ LapSheets::LapSheets(TForm1& board, EntryNames names)
 LapSheets::~LapSheets() = default;
 
 void LapSheets::on_menu_shown() {
-    const int32_t k = board_.racer_menu->racer();
-    const engine::CorrectionOptions options = engine::correction_options(board_.race, k);
+    const int32_t k = board_.corrections_menu().racer();
+    const engine::CorrectionOptions options = engine::correction_options(board_.race_data(), k);
     sheet_action->setText(QStringLiteral("Круги гонщика %1…").arg(k));
     sheet_action->setEnabled(options.open);
     add_action->setEnabled(options.open && options.can_add);
@@ -76,7 +80,7 @@ void LapSheets::on_menu_shown() {
 
 LapSheet* LapSheets::open(int32_t k) {
     if (k < 1 || k > engine::keyed_racers) return nullptr;
-    if (!engine::correction_options(board_.race, k).open) return nullptr;
+    if (!engine::correction_options(board_.race_data(), k).open) return nullptr;
     LapSheet* sheet = sheets_[k];
     if (sheet == nullptr) {
         sheet = new LapSheet(board_, k, names_);
@@ -121,7 +125,7 @@ void LapSheets::follow(int32_t racer) {
     }
 }
 
-LapSheets* install_lap_sheets(TForm1& board, EntryNames names) {
+LapSheets* install_lap_sheets(board::BoardFace& board, EntryNames names) {
     return new LapSheets(board, std::move(names));
 }
 

@@ -11,9 +11,9 @@
 #include "engine/race_data.h"
 
 class QAction;
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 class LapSheet;
 
@@ -24,7 +24,7 @@ class LapSheet;
 class LapSheets : public QObject {
     Q_OBJECT
   public:
-    explicit LapSheets(TForm1& board, EntryNames names = {});
+    explicit LapSheets(board::BoardFace& board, EntryNames names = {});
     ~LapSheets() override;
 
     // Opens racer k's sheet, or raises it when it is open; null where the
@@ -47,12 +47,12 @@ class LapSheets : public QObject {
     void on_menu_shown();
     void follow(int32_t racer);
 
-    TForm1& board_;
+    board::BoardFace& board_;
     EntryNames names_;
     std::array<QPointer<LapSheet>, engine::keyed_racers + 1> sheets_{};
 };
 
 // Puts the lap sheets on the board (once, from install_additions), naming the racers by `names`.
-LapSheets* install_lap_sheets(TForm1& board, EntryNames names = {});
+LapSheets* install_lap_sheets(board::BoardFace& board, EntryNames names = {});
 
 }  // namespace board

@@ -4,7 +4,7 @@
 #include <array>
 #include <mutex>
 
-#include "board/Unit1.h"
+#include "board/board_face.h"
 
 namespace board {
 
@@ -26,33 +26,33 @@ std::string live_state_name(int state, bool armed) {
     return "idle";
 }
 
-web::RaceSnapshot live_snapshot(TForm1& board, bool armed, const RacerNames& names) {
+web::RaceSnapshot live_snapshot(board::BoardFace& board, bool armed, const RacerNames& names) {
     web::RaceSnapshot snapshot;
-    const int32_t count = std::clamp(board.race.racer_count.load(), 0, engine::keyed_racers);
+    const int32_t count = std::clamp(board.race_data().racer_count.load(), 0, engine::keyed_racers);
     std::array<bool, engine::racer_slots + 1> closed{};
     {
-        std::lock_guard lock(board.race.racers_lock);
-        for (int32_t k = 1; k <= count; ++k) closed[k] = board.race.racers[k].closed;
+        std::lock_guard lock(board.race_data().racers_lock);
+        for (int32_t k = 1; k <= count; ++k) closed[k] = board.race_data().racers[k].closed;
     }
-    snapshot.state = live_state_name(static_cast<int>(board.race.race_state.load()), armed);
-    snapshot.clock =
-        (board.LCDLabel31->text() + QLatin1Char(':') + board.LCDLabel32->text()).toStdString();
-    snapshot.finished = !board.Label3->isHidden();
-    if (snapshot.finished) snapshot.clock = web::clock_text(board.race.race_duration_ms.load());
-    snapshot.fastest = board.LCDLabel2->text().toInt();
-    snapshot.class_text = board.race.settings.class_text;
-    snapshot.heat_text = board.race.settings.heat_text;
-    snapshot.group_text = board.race.settings.group_text;
+    snapshot.state = live_state_name(static_cast<int>(board.race_data().race_state.load()), armed);
+    snapshot.clock = board.clock_text().toStdString();
+    snapshot.finished = board.finish_shown();
+    if (snapshot.finished)
+        snapshot.clock = web::clock_text(board.race_data().race_duration_ms.load());
+    snapshot.fastest = board.fastest_shown();
+    snapshot.class_text = board.race_data().settings.class_text;
+    snapshot.heat_text = board.race_data().settings.heat_text;
+    snapshot.group_text = board.race_data().settings.group_text;
     snapshot.racers.reserve(static_cast<std::size_t>(count));
     for (int32_t k = 1; k <= count; ++k) {
-        const TForm1::RacerPanel& panel = board.panels[k];
+        const PanelView panel = board.panel(k);
         web::RacerView racer;
         racer.number = k;
         if (names) racer.name = names(k);
-        racer.laps = panel.lap_counter->text().toInt();
-        racer.best_lap = panel.upper_time->text().toStdString();
-        racer.last_lap = panel.lower_time->text().toStdString();
-        racer.place = panel.place->text().toInt();
+        racer.laps = panel.laps;
+        racer.best_lap = panel.best_lap.toStdString();
+        racer.last_lap = panel.last_lap.toStdString();
+        racer.place = panel.place;
         racer.closed = closed[k];
         snapshot.racers.push_back(std::move(racer));
     }

@@ -6,9 +6,9 @@
 
 #include "web/snapshot.h"
 
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 // A racer's name for the live view, "" where there is none.
 using RacerNames = std::function<std::string(int32_t number)>;
@@ -19,6 +19,6 @@ std::string live_state_name(int state, bool armed);
 
 // What the board shows now, copied on the UI thread: the panels' texts, the clock, the finish,
 // the fastest racer, and under the records' lock only each racer's close.
-web::RaceSnapshot live_snapshot(TForm1& board, bool armed, const RacerNames& names);
+web::RaceSnapshot live_snapshot(board::BoardFace& board, bool armed, const RacerNames& names);
 
 }  // namespace board

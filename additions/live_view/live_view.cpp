@@ -4,8 +4,9 @@
 
 #include "additions/live_view/lan_address.h"
 #include "additions/live_view/live_view_window.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/board_menu.h"
+#include "board/race_events.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_folder.h"
 
@@ -35,13 +36,14 @@ QString failure_text(web::StartError error, int port) {
 
 }  // namespace
 
-LiveView::LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::optional<int> port)
-    : QObject(&board), board_(board), settings_(std::move(settings)), port_(port) {
+LiveView::LiveView(board::BoardFace& board, std::unique_ptr<QSettings> settings,
+                   std::optional<int> port)
+    : QObject(&board.board_window()), board_(board), settings_(std::move(settings)), port_(port) {
     address_source_ = lan_address;
-    board_.board_menu->begin_section(QStringLiteral("Просмотр в сети"));
-    toggle_action = board_.board_menu->menu()->addAction(QStringLiteral("Просмотр в сети"));
+    board_.menu().begin_section(QStringLiteral("Просмотр в сети"));
+    toggle_action = board_.menu().menu()->addAction(QStringLiteral("Просмотр в сети"));
     toggle_action->setCheckable(true);
-    address_action = board_.board_menu->menu()->addAction(QStringLiteral("Адрес и QR-код…"));
+    address_action = board_.menu().menu()->addAction(QStringLiteral("Адрес и QR-код…"));
     address_action->setEnabled(false);
     connect(toggle_action, &QAction::triggered, this, [this](bool checked) {
         settings_->setValue(on_key, checked);
@@ -53,7 +55,7 @@ LiveView::LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::opti
         window_->show();
         window_->raise();
     });
-    board_.race_events.subscribe([this](const RaceEvent& event) { follow(event); });
+    board_.events().subscribe([this](const RaceEvent& event) { follow(event); });
     // The snapshot is taken once the event that showed the change is over, so the panel is up
     // before it, and the changes of one moment (a lap and its places) make one snapshot.
     snapshot_timer_.setSingleShot(true);
@@ -182,7 +184,7 @@ void LiveView::publish() {
     server_->publish(std::make_unique<const web::RaceSnapshot>(std::move(snapshot)));
 }
 
-LiveView* install_live_view(TForm1& board, const AppOptions& options) {
+LiveView* install_live_view(board::BoardFace& board, const AppOptions& options) {
     auto* view = new LiveView(
         board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")),
         options.web_port);

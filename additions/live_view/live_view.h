@@ -14,9 +14,9 @@
 #include "board/race_events.h"
 #include "web/live_server.h"
 
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 class LiveViewWindow;
 
@@ -29,7 +29,7 @@ class LiveView : public QObject {
   public:
     // settings holds the remembered choice; port, when given, is this run's port and switches
     // the view on at once.
-    LiveView(TForm1& board, std::unique_ptr<QSettings> settings, std::optional<int> port);
+    LiveView(board::BoardFace& board, std::unique_ptr<QSettings> settings, std::optional<int> port);
     ~LiveView() override;
 
     // The race day's entries give the racers' names through this; without it names are "".
@@ -72,7 +72,7 @@ class LiveView : public QObject {
     void set_on(bool on);
     void show_address(const QString& lan);
 
-    TForm1& board_;
+    board::BoardFace& board_;
     std::unique_ptr<QSettings> settings_;
     std::optional<int> port_;
     RacerNames names_;
@@ -91,6 +91,6 @@ class LiveView : public QObject {
 
 // Adds the view's items to the board's menu and follows the race; switches the view on when
 // --web-port or the remembered choice asks for it, printing the address on standard output.
-LiveView* install_live_view(TForm1& board, const AppOptions& options);
+LiveView* install_live_view(board::BoardFace& board, const AppOptions& options);
 
 }  // namespace board

@@ -6,14 +6,17 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 
 #include "additions/race_day/day_entries_window.h"
 #include "additions/race_day/day_standings_window.h"
 #include "additions/race_day/day_worker.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/board_menu.h"
+#include "board/race_events.h"
+#include "board/race_journal.h"
 #include "event/atomic_file.h"
 #include "event/entries_csv.h"
 #include "platform/qt/shell.h"
@@ -35,16 +38,16 @@ QString text(const std::string& utf8) {
 
 }  // namespace
 
-RaceDay::RaceDay(TForm1& board)
-    : QObject(&board), board_(board), worker_(std::make_unique<DayWorker>()) {
+RaceDay::RaceDay(board::BoardFace& board)
+    : QObject(&board.board_window()), board_(board), worker_(std::make_unique<DayWorker>()) {
     setObjectName(QStringLiteral("RaceDay"));
     day_ = event::day_of(platform::local_datetime());
     connect(worker_.get(), &DayWorker::done, this, &RaceDay::take, Qt::QueuedConnection);
-    board.race_events.subscribe([this](const RaceEvent& e) { follow(static_cast<int>(e.kind)); });
+    board.events().subscribe([this](const RaceEvent& e) { follow(static_cast<int>(e.kind)); });
     confirm_wait_.setInterval(confirm_poll_ms);
     connect(&confirm_wait_, &QTimer::timeout, this, [this] {
-        const bool written = board_.race_journal == nullptr ||
-                             board_.race_journal->writer().wait_handled(confirm_seq_, 0);
+        const bool written =
+            board_.journal() == nullptr || board_.journal()->writer().wait_handled(confirm_seq_, 0);
         if (!written && ++confirm_polls_ < confirm_polls) return;
         confirm_wait_.stop();
         after_confirmation();
@@ -69,7 +72,7 @@ RaceDay::~RaceDay() {
 }
 
 QString RaceDay::folder() const {
-    return QFileInfo(protocol::protocol_file_name(board_.race)).absolutePath();
+    return QFileInfo(protocol::protocol_file_name(board_.race_data())).absolutePath();
 }
 
 DayJob RaceDay::job() const {
@@ -201,10 +204,10 @@ void RaceDay::follow(int kind) {
     switch (static_cast<RaceEventKind>(kind)) {
         case RaceEventKind::armed:
             // Named on the panels, in the calls and the race's files: read before the start.
-            want_book(event::day_of(board_.race.settings.event_datetime));
+            want_book(event::day_of(board_.race_data().settings.event_datetime));
             break;
         case RaceEventKind::confirmed:
-            confirm_seq_ = board_.race.event_seq.load();
+            confirm_seq_ = board_.race_data().event_seq.load();
             confirm_polls_ = 0;
             confirm_wait_.start();
             break;
@@ -229,7 +232,7 @@ void RaceDay::after_confirmation() {
     DayJob j = job();
     j.write_sheet = true;
     // The race may have been armed on another day than the one shown: its sheet is written too.
-    j.write_days = {event::day_of(board_.race.settings.event_datetime)};
+    j.write_days = {event::day_of(board_.race_data().settings.event_datetime)};
     post(std::move(j));
     set_status();
 }
@@ -315,7 +318,7 @@ QString RaceDay::export_entries(const QString& path) {
 }
 
 QString RaceDay::entry_name(int32_t racer) {
-    const engine::RaceSettings& settings = board_.race.settings;
+    const engine::RaceSettings& settings = board_.race_data().settings;
     if (racer < 1 || racer > settings.racer_count) return {};
     // As last read: the armed race's day was asked for when it was armed.
     const event::DayBook* book = book_of(event::day_of(settings.event_datetime));
@@ -323,7 +326,7 @@ QString RaceDay::entry_name(int32_t racer) {
 }
 
 void RaceDay::open_standings() {
-    if (standings_ == nullptr) standings_ = new DayStandingsWindow(*this, &board_);
+    if (standings_ == nullptr) standings_ = new DayStandingsWindow(*this, &board_.board_window());
     recompute();
     standings_->show();
     standings_->raise();
@@ -331,32 +334,33 @@ void RaceDay::open_standings() {
 }
 
 void RaceDay::open_entries() {
-    if (entries_ == nullptr) entries_ = new DayEntriesWindow(*this, &board_);
+    if (entries_ == nullptr) entries_ = new DayEntriesWindow(*this, &board_.board_window());
     entries_->load();
     entries_->show();
     entries_->raise();
     entries_->activateWindow();
 }
 
-RaceDay* race_day_of(TForm1& board) {
-    return board.findChild<RaceDay*>(QStringLiteral("RaceDay"), Qt::FindDirectChildrenOnly);
+RaceDay* race_day_of(board::BoardFace& board) {
+    return board.board_window().findChild<RaceDay*>(QStringLiteral("RaceDay"),
+                                                    Qt::FindDirectChildrenOnly);
 }
 
-QString race_day_entry_name(TForm1& board, int32_t racer) {
+QString race_day_entry_name(board::BoardFace& board, int32_t racer) {
     RaceDay* day = race_day_of(board);
     return day != nullptr ? day->entry_name(racer) : QString();
 }
 
-RaceDay* install_race_day(TForm1& board, const QString& entries_file) {
+RaceDay* install_race_day(board::BoardFace& board, const QString& entries_file) {
     auto* day = new RaceDay(board);
-    board.board_menu->begin_section(QStringLiteral("Итоги дня"));
+    board.menu().begin_section(QStringLiteral("Итоги дня"));
     const auto add = [&](const QString& title, const QKeySequence& keys, void (RaceDay::*open)()) {
-        QAction* item = board.board_menu->menu()->addAction(title);
+        QAction* item = board.menu().menu()->addAction(title);
         item->setShortcut(keys);
         // The board's own shortcut opens it at any time; the item only shows the keys.
         item->setShortcutContext(Qt::WidgetShortcut);
         QObject::connect(item, &QAction::triggered, day, open);
-        auto* shortcut = new QShortcut(keys, &board);
+        auto* shortcut = new QShortcut(keys, &board.board_window());
         QObject::connect(shortcut, &QShortcut::activated, day, open);
     };
     add(QStringLiteral("Итоги дня…"), QKeySequence(Qt::CTRL | Qt::Key_I), &RaceDay::open_standings);

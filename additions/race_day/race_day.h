@@ -14,9 +14,9 @@
 #include "event/day_sheet.h"
 #include "event/day_store.h"
 
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 class DayEntriesWindow;
 class DayStandingsWindow;
@@ -27,13 +27,13 @@ struct DayResult;
 // The race day on the board: the folder's store of entries, penalties and settings, the day's
 // standings computed from the confirmed races' journals, and the sheet written after each
 // confirmation. The store, the journals and the sheet's files are the race day's thread's
-// (additions/race_day/day_worker); here, on the UI thread, the jobs are posted and their results shown, and
-// nothing waits for them. Only a confirmation, a correction and an operator's edit make it read
-// the journals again.
+// (additions/race_day/day_worker); here, on the UI thread, the jobs are posted and their results
+// shown, and nothing waits for them. Only a confirmation, a correction and an operator's edit make
+// it read the journals again.
 class RaceDay : public QObject {
     Q_OBJECT
   public:
-    explicit RaceDay(TForm1& board);
+    explicit RaceDay(board::BoardFace& board);
     ~RaceDay() override;
 
     // The protocols' folder, where the journals, the store and the sheet are.
@@ -107,7 +107,7 @@ class RaceDay : public QObject {
     const event::DayBook* book_of(const event::Day& day) const;
     void want_book(const event::Day& day);
 
-    TForm1& board_;
+    board::BoardFace& board_;
     std::unique_ptr<DayWorker> worker_;
     uint64_t posted_ = 0;
     uint64_t answered_ = 0;
@@ -138,12 +138,12 @@ class RaceDay : public QObject {
 };
 
 // The board's race day, once installed; null before.
-RaceDay* race_day_of(TForm1& board);
+RaceDay* race_day_of(board::BoardFace& board);
 // The entry name of a racer of the armed race, empty without entries or race day.
-QString race_day_entry_name(TForm1& board, int32_t racer);
+QString race_day_entry_name(board::BoardFace& board, int32_t racer);
 
 // Installs the race day on the board: its items in the board's menu with their shortcuts, its
 // following of the race, and the import of --entries FILE (a refusal goes to standard error).
-RaceDay* install_race_day(TForm1& board, const QString& entries_file);
+RaceDay* install_race_day(board::BoardFace& board, const QString& entries_file);
 
 }  // namespace board

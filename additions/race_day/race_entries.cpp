@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "additions/race_day/race_day.h"
-#include "board/Unit1.h"
 #include "board/Unit6.h"
+#include "board/board_face.h"
 #include "event/day_races.h"
 #include "platform/core/clock.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // The entries the board holds for a day: those of the day the race day shows. Another day's
 // would need the store read again on the UI thread; they are left out.
-const event::DayBook* book_of(TForm1& board, const event::Day& day) {
+const event::DayBook* book_of(board::BoardFace& board, const event::Day& day) {
     RaceDay* race_day = race_day_of(board);
     if (race_day == nullptr || !(race_day->day() == day)) return nullptr;
     return &race_day->book();
@@ -32,9 +32,9 @@ int32_t highest_entered(const std::vector<event::Entry>& entries, std::string_vi
     return highest;
 }
 
-BoatEntry boat_entry(TForm1& board, int32_t boat) {
+BoatEntry boat_entry(board::BoardFace& board, int32_t boat) {
     BoatEntry out;
-    const engine::RaceSettings& s = board.race.settings;
+    const engine::RaceSettings& s = board.race_data().settings;
     if (boat < 1 || boat > s.racer_count) return out;
     if (const event::DayBook* book = book_of(board, event::day_of(s.event_datetime))) {
         out.race_entered = highest_entered(book->entries, s.class_token, s.group_token) > 0;
@@ -45,7 +45,7 @@ BoatEntry boat_entry(TForm1& board, int32_t boat) {
     return out;
 }
 
-void give_entries_to_parameters(TForm1& board) {
+void give_entries_to_parameters(board::BoardFace& board) {
     TForm6* dialog = board.parameters_dialog();
     if (dialog == nullptr) return;
     dialog->set_entered_boats(

@@ -5,9 +5,10 @@
 #include <QSettings>
 #include <mutex>
 
-#include "board/Unit1.h"
 #include "board/app_options.h"
+#include "board/board_face.h"
 #include "board/board_menu.h"
+#include "board/race_events.h"
 #include "engine/clock_thread.h"
 #include "engine/standings.h"
 #include "platform/qt/shell.h"
@@ -28,11 +29,11 @@ QSettings settings() {
 // Turns what the board has shown into calls.
 class RaceCaller {
   public:
-    RaceCaller(TForm1& board, sound::SoundService& sound, CallNames names)
+    RaceCaller(board::BoardFace& board, sound::SoundService& sound, CallNames names)
         : board_(board), sound_(sound), names_(std::move(names)) {
         view_.laps = [this](int32_t racer) { return laps_of(racer); };
         view_.elapsed_ms = [this] { return elapsed_ms(); };
-        view_.duration_ms = [this] { return board_.race.race_duration_ms.load(); };
+        view_.duration_ms = [this] { return board_.race_data().race_duration_ms.load(); };
         view_.podium = [this] { return podium(); };
     }
 
@@ -52,16 +53,16 @@ class RaceCaller {
   private:
     int32_t laps_of(int32_t racer) {
         if (racer < 1 || racer > engine::racer_slots) return 0;
-        std::lock_guard lock(board_.race.racers_lock);
-        return board_.race.racers[racer].laps;
+        std::lock_guard lock(board_.race_data().racers_lock);
+        return board_.race_data().racers[racer].laps;
     }
 
     int32_t elapsed_ms() const {
-        return engine::race_elapsed_ms(board_.race.race_start_ms.load(), platform::now_ms());
+        return engine::race_elapsed_ms(board_.race_data().race_start_ms.load(), platform::now_ms());
     }
 
     QString podium() {
-        const engine::StandingsInput input = engine::standings_snapshot(board_.race);
+        const engine::StandingsInput input = engine::standings_snapshot(board_.race_data());
         const engine::Standings standings = engine::standings_pass(input);
         std::vector<sound::Placed> placed;
         for (int32_t k = 1; k <= input.racer_count && k <= engine::keyed_racers; ++k) {
@@ -72,7 +73,7 @@ class RaceCaller {
         return sound::podium_call(std::move(placed));
     }
 
-    TForm1& board_;
+    board::BoardFace& board_;
     sound::SoundService& sound_;
     CallNames names_;
     sound::RaceView view_;
@@ -96,16 +97,16 @@ QAction* add_switch(QMenu* menu, const QString& text, const QString& key,
 
 }  // namespace
 
-void install_sound(TForm1& board, const AppOptions& options, CallNames names) {
-    auto* sound = new sound::SoundService(&board);
+void install_sound(board::BoardFace& board, const AppOptions& options, CallNames names) {
+    auto* sound = new sound::SoundService(&board.board_window());
     sound->setObjectName(QStringLiteral("SoundService"));
-    QObject::connect(sound, &sound::SoundService::failed, &board,
+    QObject::connect(sound, &sound::SoundService::failed, &board.board_window(),
                      [](const QString& message) { platform::show_message(message); });
     auto caller = std::make_shared<RaceCaller>(board, *sound, std::move(names));
-    board.race_events.subscribe([caller](const RaceEvent& event) { caller->tell(event); });
+    board.events().subscribe([caller](const RaceEvent& event) { caller->tell(event); });
 
-    board.board_menu->begin_section(QStringLiteral("Звук"));
-    QMenu* menu = board.board_menu->menu();
+    board.menu().begin_section(QStringLiteral("Звук"));
+    QMenu* menu = board.menu().menu();
     add_switch(menu, QStringLiteral("Сигнал на каждое нажатие"), tones_key, options.tones,
                &sound::SoundService::set_tones, sound);
     add_switch(menu, QStringLiteral("Голос: круги и время"), voice_key, options.voice,

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-class TForm1;
-
 namespace board {
+
+class BoardFace;
 
 struct AppOptions;
 
@@ -15,6 +15,6 @@ using CallNames = std::function<QString(int32_t racer)>;
 
 // The sound's two switches in the board menu, remembered between runs (both off at first;
 // --sound sets them for one run), and the calls that follow the board's race.
-void install_sound(TForm1& board, const AppOptions& options, CallNames names = {});
+void install_sound(board::BoardFace& board, const AppOptions& options, CallNames names = {});
 
 }  // namespace board
