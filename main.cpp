@@ -2,12 +2,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "additions/journal/folder_hold.h"
 #include "board/Unit1.h"
 #include "board/Unit5.h"
 #include "board/Unit6.h"
 #include "board/additions.h"
 #include "board/app_options.h"
-#include "board/folder_hold.h"
 #include "board/fonts.h"
 #include "board/window_memory.h"
 #include "platform/qt/translations.h"

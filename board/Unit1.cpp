@@ -9,10 +9,10 @@
 
 #include "board/Unit5.h"
 #include "board/Unit6.h"
+#include "board/additions.h"
 #include "board/board_label.h"
 #include "board/board_menu.h"
 #include "board/click_guard.h"
-#include "board/closed_marks.h"
 #include "board/protocol_menu.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
@@ -71,7 +71,7 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
     racer_menu = new RacerMenu(this);
     board_menu = new board::BoardMenu(this);
-    board::install_closed_marks(*this);
+    install_board_pieces(*this);
 }
 
 TForm1::~TForm1() {
@@ -270,6 +270,36 @@ void TForm1::ShowClock(const std::string& minutes_text, const std::string& secon
     put_text(LCDLabel31, minutes_text);
     put_text(LCDLabel32, seconds_text);
     race_events.tell({board::RaceEventKind::clock_shown});
+}
+
+bool TForm1::finish_shown() const {
+    return !Label3->isHidden();
+}
+
+QString TForm1::clock_text() const {
+    return LCDLabel31->text() + QLatin1Char(':') + LCDLabel32->text();
+}
+
+int32_t TForm1::fastest_shown() const {
+    return LCDLabel2->text().toInt();
+}
+
+board::PanelView TForm1::panel(int32_t k) {
+    board::PanelView view;
+    if (k < 1 || k > engine::keyed_racers) return view;
+    const RacerPanel& shown = panels[k];
+    view.laps = shown.lap_counter->text().toInt();
+    view.best_lap = shown.upper_time->text();
+    view.last_lap = shown.lower_time->text();
+    view.place = shown.place->text().toInt();
+    std::lock_guard lock(race.racers_lock);
+    view.closed = race.racers[k].closed;
+    return view;
+}
+
+board::PanelLabels TForm1::panel_labels(int32_t k) {
+    if (k < 1 || k > engine::racer_slots) return {};
+    return {panels[k].number, panels[k].lap_counter};
 }
 
 void TForm1::ResetForm() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "board/board_face.h"
 #include "board/edge_snap.h"
 #include "board/race_events.h"
 #include "board/race_journal.h"
@@ -33,7 +34,7 @@ class ProtocolMenu;
 
 // The scoreboard: the main window, the only one open for the whole run. It
 // owns the race data, the hand-off to the UI thread and the three workers.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public board::BoardFace {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -41,7 +42,7 @@ class TForm1 : public QWidget {
 
     // The dialogs are created after the scoreboard, so they are handed over once they exist.
     void set_dialogs(TForm6* form6, TForm5* form5);
-    TForm6* parameters_dialog() const { return Form6; }
+    TForm6* parameters_dialog() const override { return Form6; }
     // Stops the workers without waiting on one that is inside a hand-off:
     // closes the hand-off first. Safe to call more than once.
     void shutdown_workers();
@@ -81,7 +82,7 @@ class TForm1 : public QWidget {
     void ShowPlaces(const engine::PlaceTexts& place_texts);
     void ShowClock(const std::string& minutes_text, const std::string& seconds_text);
     void ResetForm();
-    void apply_situation(const board::ButtonSituation& situation);
+    void apply_situation(const board::ButtonSituation& situation) override;
 
     // Race transitions.
     void start_event();
@@ -93,7 +94,7 @@ class TForm1 : public QWidget {
     void confirm_finish();
     // The protocol, results page and table of the confirmed race, and the journal's record of
     // them; the Protocol button follows. Also for a confirmed race restored without them.
-    void write_confirmed_race_files();
+    void write_confirmed_race_files() override;
 
     void Button2Click();
     void Button3Click();
@@ -115,6 +116,21 @@ class TForm1 : public QWidget {
 
     // Created before the workers, which post to it, and stopped after them.
     std::unique_ptr<BoardJournal> race_journal;
+
+    // The board's face for the additions.
+    engine::RaceData& race_data() override { return race; }
+    board::RaceEvents& events() override { return race_events; }
+    board::BoardMenu& menu() override { return *board_menu; }
+    RacerMenu& corrections_menu() override { return *racer_menu; }
+    QWidget& board_window() override { return *this; }
+    BoardJournal* journal() override { return race_journal.get(); }
+    void reset_form() override { ResetForm(); }
+    bool finish_shown() const override;
+    QString clock_text() const override;
+    int32_t fastest_shown() const override;
+    board::PanelView panel(int32_t k) override;
+    board::PanelLabels panel_labels(int32_t k) override;
+    QLabel& clock_caption() override { return *Label32; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,10 @@
 set(qt_free_dirs platform/core engine journal event web stations season tests/platform/core tests/engine
   tests/journal tests/stations tests/stress tests/season)
 set(qt_free_forbidden "platform/qt/|Q[A-Za-z]")
+# The additions reach the board through its face (board/board_face.h), never its form; the
+# registry that installs them (board/additions.cpp) may.
+set(additions_dirs additions)
+set(additions_forbidden "board/Unit1\\.h")
 # The engine stands below every other room.
 set(engine_dirs engine)
 set(engine_forbidden "(journal|protocol|results|board|event|web|sound|stations)/")
@@ -69,12 +73,13 @@ function(check_layer_includes source_dir)
   set(offences "")
   check_layer("${source_dir}" "${qt_free_forbidden}" ${qt_free_dirs})
   check_layer("${source_dir}" "${engine_forbidden}" ${engine_dirs})
+  check_layer("${source_dir}" "${additions_forbidden}" ${additions_dirs})
   check_additions("${source_dir}")
   if(offences)
     list(JOIN offences "\n  " listed)
     message(FATAL_ERROR "Includes across the layers (the Qt-free core includes no Qt and nothing of "
                         "platform/qt/; the engine nothing of the rooms above it; an addition "
-                        "nothing of another addition):\n  ${listed}")
+                        "nothing of another addition, nor the board's form):\n  ${listed}")
   endif()
 endfunction()
 

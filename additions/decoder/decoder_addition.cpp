@@ -9,8 +9,9 @@
 
 #include "additions/decoder/decoder_mark.h"
 #include "additions/decoder/decoder_window.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/board_menu.h"
+#include "board/race_events.h"
 #include "engine/crossing_input.h"
 #include "platform/core/clock.h"
 #include "platform/qt/shell.h"
@@ -42,8 +43,8 @@ QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen) {
             std::max(screen.top(), board.bottom() + 1 - box.height())};
 }
 
-Decoder::Decoder(TForm1& board, std::unique_ptr<QSettings> settings)
-    : QObject(&board), board_(board), settings_(std::move(settings)) {
+Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings)
+    : QObject(&board.board_window()), board_(board), settings_(std::move(settings)) {
     setObjectName(QStringLiteral("Decoder"));
     // "1A=1 2B=2": the boats' transponders, kept across races.
     for (const QString& pair :
@@ -55,7 +56,7 @@ Decoder::Decoder(TForm1& board, std::unique_ptr<QSettings> settings)
         const std::optional<uint32_t> t = parse_transponder(parts[0].toStdString());
         if (t && number && boat >= 1 && boat <= engine::keyed_racers) boats_.assign(*t, boat);
     }
-    board.race_events.subscribe([this](const board::RaceEvent& e) { follow(e.kind); });
+    board.events().subscribe([this](const board::RaceEvent& e) { follow(e.kind); });
     connect(&link_, &DecoderLink::message_read, this, &Decoder::message);
     connect(&link_, &DecoderLink::state_changed, this, [this] {
         // A decoder that comes back during a race is started afresh, its clock with it.
@@ -95,7 +96,7 @@ void Decoder::disconnect_decoder() {
 }
 
 int64_t Decoder::since_start() const {
-    return platform::ms_since(board_.race.race_start_ms.load(), platform::now_ms());
+    return platform::ms_since(board_.race_data().race_start_ms.load(), platform::now_ms());
 }
 
 void Decoder::start_clock() {
@@ -118,9 +119,10 @@ void Decoder::follow(board::RaceEventKind kind) {
         case RaceEventKind::restored:
             // The decoder's own start was lost with the program; it starts again from here.
             running_ =
-                board_.race.race_state.load() != engine::RaceState::race_finished_confirmed &&
-                board_.race.race_state.load() != engine::RaceState::race_aborted &&
-                board_.race.race_state.load() != engine::RaceState::preparation_aborted;
+                board_.race_data().race_state.load() !=
+                    engine::RaceState::race_finished_confirmed &&
+                board_.race_data().race_state.load() != engine::RaceState::race_aborted &&
+                board_.race_data().race_state.load() != engine::RaceState::preparation_aborted;
             if (running_) start_clock();
             emit changed();
             break;
@@ -176,13 +178,13 @@ void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
     }
     clock_.crossed(decoder_ms);
     const int64_t day = platform::ms_per_day;
-    const int64_t moment = ((board_.race.race_start_ms.load() + carried) % day + day) % day;
+    const int64_t moment = ((board_.race_data().race_start_ms.load() + carried) % day + day) % day;
     const std::optional<int32_t> boat = boats_.boat(transponder);
     if (!boat) {
         boats_.crossed_unknown(transponder, static_cast<int32_t>(moment));
         return;
     }
-    if (engine::register_pass_at(board_.race, *boat, static_cast<int32_t>(moment))) {
+    if (engine::register_pass_at(board_.race_data(), *boat, static_cast<int32_t>(moment))) {
         ++counts_.counted;
     } else {
         ++counts_.refused;
@@ -192,7 +194,7 @@ void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
 void Decoder::assign(uint32_t transponder, int32_t boat) {
     const std::vector<int32_t> seen = boats_.assign(transponder, boat);
     for (const int32_t moment : seen) {
-        if (engine::register_pass_at(board_.race, boat, moment)) {
+        if (engine::register_pass_at(board_.race_data(), boat, moment)) {
             ++counts_.counted;
         } else {
             ++counts_.refused;
@@ -221,30 +223,31 @@ void Decoder::tell(const QString& text) {
     // Not modal and not taking the keyboard: the race goes on under it.
     if (notice_ == nullptr) {
         notice_ = new QMessageBox(QMessageBox::Warning, platform::message_title(), text,
-                                  QMessageBox::Ok, &board_);
+                                  QMessageBox::Ok, &board_.board_window());
         notice_->setModal(false);
         notice_->setAttribute(Qt::WA_DeleteOnClose);
         notice_->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     notice_->setText(text);
     notice_->adjustSize();
-    notice_->move(notice_place(board_.frameGeometry(), notice_->frameGeometry().size(),
-                               board_.screen()->availableGeometry()));
+    notice_->move(notice_place(board_.board_window().frameGeometry(),
+                               notice_->frameGeometry().size(),
+                               board_.board_window().screen()->availableGeometry()));
     notice_->show();
 }
 
 void Decoder::open_window() {
-    if (window_ == nullptr) window_ = new DecoderWindow(*this, &board_);
+    if (window_ == nullptr) window_ = new DecoderWindow(*this, &board_.board_window());
     window_->show();
     window_->raise();
     window_->activateWindow();
 }
 
-Decoder* install_decoder(TForm1& board, const QString& address_for_this_run) {
+Decoder* install_decoder(board::BoardFace& board, const QString& address_for_this_run) {
     auto* d = new Decoder(
         board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")));
-    board.board_menu->begin_section(QStringLiteral("Декодер"));
-    QAction* item = board.board_menu->menu()->addAction(QStringLiteral("Декодер…"));
+    board.menu().begin_section(QStringLiteral("Декодер"));
+    QAction* item = board.menu().menu()->addAction(QStringLiteral("Декодер…"));
     QObject::connect(item, &QAction::triggered, d, &Decoder::open_window);
     new DecoderMark(board, *d);
     if (const std::optional<stations::DecoderAddress> given =

@@ -17,7 +17,9 @@
 
 class QMessageBox;
 class QSettings;
-class TForm1;
+namespace board {
+class BoardFace;
+}  // namespace board
 
 namespace additions {
 
@@ -39,10 +41,10 @@ class Decoder : public QObject {
         uint64_t unstarted = 0;  // no race start the decoder was told of
     };
 
-    Decoder(TForm1& board, std::unique_ptr<QSettings> settings);
+    Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings);
     ~Decoder() override;
 
-    TForm1& board() { return board_; }
+    board::BoardFace& board() { return board_; }
     DecoderLink& link() { return link_; }
     const TransponderBoats& boats() const { return boats_; }
     const Counts& counts() const { return counts_; }
@@ -72,7 +74,7 @@ class Decoder : public QObject {
     int64_t since_start() const;
     void save_boats();
 
-    TForm1& board_;
+    board::BoardFace& board_;
     std::unique_ptr<QSettings> settings_;
     DecoderLink link_;
     stations::DecoderClock clock_;
@@ -89,6 +91,6 @@ QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen);
 
 // Adds "Декодер…" to the board's menu and, when one is given or remembered, connects the
 // decoder.
-Decoder* install_decoder(TForm1& board, const QString& address_for_this_run);
+Decoder* install_decoder(board::BoardFace& board, const QString& address_for_this_run);
 
 }  // namespace additions

@@ -4,12 +4,15 @@
 #include <QLabel>
 
 #include "additions/decoder/decoder_addition.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 
 namespace additions {
 
-DecoderMark::DecoderMark(TForm1& board, Decoder& decoder)
-    : QObject(&decoder), caption_(board.Label32), decoder_(decoder), mark_(new QLabel(&board)) {
+DecoderMark::DecoderMark(board::BoardFace& board, Decoder& decoder)
+    : QObject(&decoder),
+      caption_(&board.clock_caption()),
+      decoder_(decoder),
+      mark_(new QLabel(&board.board_window())) {
     mark_->setObjectName(QStringLiteral("DecoderMark"));
     mark_->setText(QStringLiteral("нет декодера"));
     mark_->setAttribute(Qt::WA_TransparentForMouseEvents);

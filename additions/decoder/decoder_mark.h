@@ -3,7 +3,9 @@
 #include <QObject>
 
 class QLabel;
-class TForm1;
+namespace board {
+class BoardFace;
+}  // namespace board
 
 namespace additions {
 
@@ -15,7 +17,7 @@ class Decoder;
 class DecoderMark : public QObject {
     Q_OBJECT
   public:
-    DecoderMark(TForm1& board, Decoder& decoder);
+    DecoderMark(board::BoardFace& board, Decoder& decoder);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "additions/decoder/decoder_addition.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/race_time_text.h"
 #include "platform/core/clock.h"
 
@@ -225,7 +225,7 @@ void DecoderWindow::boat_edited(int row, int column) {
 
 void DecoderWindow::show_unknown() {
     const auto& unknown = decoder_.boats().unknown();
-    const int32_t start = decoder_.board().race.race_start_ms.load();
+    const int32_t start = decoder_.board().race_data().race_start_ms.load();
     const int selected = unknown_->currentRow();
     const uint32_t kept = selected >= 0 && selected < static_cast<int>(shown_unknown_.size())
                               ? shown_unknown_[static_cast<std::size_t>(selected)]
@@ -256,7 +256,7 @@ void DecoderWindow::offer_boats() {
     }
     const uint32_t transponder = shown_unknown_[static_cast<std::size_t>(row)];
     const int32_t racers =
-        std::clamp(decoder_.board().race.racer_count.load(), 1, engine::keyed_racers);
+        std::clamp(decoder_.board().race_data().racer_count.load(), 1, engine::keyed_racers);
     // Opened without a loop of its own, so nothing waits for the choice.
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("boats_menu"));

@@ -8,8 +8,9 @@
 #include <algorithm>
 
 #include "additions/season/season_window.h"
-#include "board/Unit1.h"
+#include "board/board_face.h"
 #include "board/board_menu.h"
+#include "board/race_events.h"
 #include "board/race_journal.h"
 #include "event/day_races.h"
 #include "protocol/protocol_file.h"
@@ -26,19 +27,20 @@ std::string utf8(const QString& text) {
 
 }  // namespace
 
-Season::Season(TForm1& board) : QObject(&board), board_(board), year_(QDate::currentDate().year()) {
+Season::Season(board::BoardFace& board)
+    : QObject(&board.board_window()), board_(board), year_(QDate::currentDate().year()) {
     setObjectName(QStringLiteral("Season"));
     connect(&watcher_, &QFutureWatcher<season::SeasonJobResult>::finished, this, &Season::job_done);
-    board.race_events.subscribe([this](const board::RaceEvent& e) {
+    board.events().subscribe([this](const board::RaceEvent& e) {
         if (e.kind != board::RaceEventKind::confirmed) return;
-        confirm_seq_ = board_.race.event_seq.load();
+        confirm_seq_ = board_.race_data().event_seq.load();
         confirm_polls_ = 0;
         confirm_wait_.start();
     });
     confirm_wait_.setInterval(confirm_poll_ms);
     connect(&confirm_wait_, &QTimer::timeout, this, [this] {
-        const bool written = board_.race_journal == nullptr ||
-                             board_.race_journal->writer().wait_handled(confirm_seq_, 0);
+        const bool written =
+            board_.journal() == nullptr || board_.journal()->writer().wait_handled(confirm_seq_, 0);
         if (!written && ++confirm_polls_ < confirm_polls) return;
         confirm_wait_.stop();
         follow_confirmation();
@@ -51,7 +53,7 @@ Season::~Season() {
 }
 
 QString Season::folder() const {
-    return QFileInfo(protocol::protocol_file_name(board_.race)).absolutePath();
+    return QFileInfo(protocol::protocol_file_name(board_.race_data())).absolutePath();
 }
 
 season::SeasonStore* Season::store(bool create) {
@@ -84,7 +86,7 @@ void Season::set_year(int32_t year) {
 }
 
 void Season::follow_confirmation() {
-    const event::Day day = event::day_of(board_.race.settings.event_datetime);
+    const event::Day day = event::day_of(board_.race_data().settings.event_datetime);
     if (day.year != year_) return;
     season::SeasonStore* s = store(false);
     const std::optional<season::SeasonSettings> kept = s ? s->settings(year_) : std::nullopt;
@@ -156,17 +158,17 @@ void Season::add_folder(const QString& folder) {
 }
 
 void Season::open_window() {
-    if (window_ == nullptr) window_ = new SeasonWindow(*this, &board_);
+    if (window_ == nullptr) window_ = new SeasonWindow(*this, &board_.board_window());
     window_->show();
     window_->raise();
     window_->activateWindow();
     recompute();
 }
 
-Season* install_season(TForm1& board) {
+Season* install_season(board::BoardFace& board) {
     auto* s = new Season(board);
-    board.board_menu->begin_section(QStringLiteral("Сезон"));
-    QAction* item = board.board_menu->menu()->addAction(QStringLiteral("Сезон…"));
+    board.menu().begin_section(QStringLiteral("Сезон"));
+    QAction* item = board.menu().menu()->addAction(QStringLiteral("Сезон…"));
     QObject::connect(item, &QAction::triggered, s, &Season::open_window);
     return s;
 }

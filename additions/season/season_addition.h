@@ -10,7 +10,9 @@
 #include "season/season_job.h"
 #include "season/season_store.h"
 
-class TForm1;
+namespace board {
+class BoardFace;
+}  // namespace board
 
 namespace additions {
 
@@ -22,7 +24,7 @@ class SeasonWindow;
 class Season : public QObject {
     Q_OBJECT
   public:
-    explicit Season(TForm1& board);
+    explicit Season(board::BoardFace& board);
     ~Season() override;
 
     QString folder() const;
@@ -51,7 +53,7 @@ class Season : public QObject {
     void job_done();
     season::SeasonStore* store(bool create);
 
-    TForm1& board_;
+    board::BoardFace& board_;
     int32_t year_;
     std::unique_ptr<season::SeasonStore> store_;
     QString store_folder_;
@@ -67,6 +69,6 @@ class Season : public QObject {
 };
 
 // Adds "Сезон…" to the board's menu.
-Season* install_season(TForm1& board);
+Season* install_season(board::BoardFace& board);
 
 }  // namespace additions

@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "additions/lap_sheet/lap_sheet.h"
+#include "additions/lap_sheet/lap_sheets.h"
+#include "additions/race_day/race_day.h"
+#include "additions/sound/sound_switches.h"
 #include "board/Unit1.h"
 #include "board/app_options.h"
 #include "board/fonts.h"
-#include "board/lap_sheet.h"
-#include "board/lap_sheets.h"
-#include "board/race_day.h"
-#include "board/sound_switches.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"

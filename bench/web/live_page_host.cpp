@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "additions/live_view/live_view.h"
 #include "board/Unit1.h"
 #include "board/fonts.h"
-#include "board/live_view.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"

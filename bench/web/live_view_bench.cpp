@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "additions/live_view/live_view.h"
 #include "bench/web/client_pool.h"
 #include "board/Unit1.h"
 #include "board/fonts.h"
-#include "board/live_view.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "platform/core/clock.h"

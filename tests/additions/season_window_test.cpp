@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <cstdio>
 
+#include "additions/race_day/race_day.h"
 #include "additions/season/season_addition.h"
-#include "board/race_day.h"
 #include "season/season_sheet.h"
 #include "season/season_store.h"
 #include "tests/board/scoreboard_fixture.h"

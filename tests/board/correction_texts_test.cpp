@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "board/lap_sheet_rows.h"
+#include "additions/lap_sheet/lap_sheet_rows.h"
 
 namespace board {
 namespace {

@@ -6,12 +6,8 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
+e2e_open "$exe"
 echo "work folder: $e2e_work"
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
 
 # Five minutes of race time ("Гидро, 5 мин") pass in 15 s.
 speed=20

@@ -7,12 +7,8 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
+e2e_open "$exe"
 echo "work folder: $e2e_work"
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
 # The boats' transponders, as the decoder window remembers them.
 mkdir -p "$XDG_CONFIG_HOME/ecoboard"
 printf '[decoder]\nboats=1A=1 2B=2\n' >"$XDG_CONFIG_HOME/ecoboard/ecoboard.conf"

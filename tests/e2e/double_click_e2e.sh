@@ -9,11 +9,7 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
+e2e_open "$exe"
 
 lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 [ -n "$lib" ] || fail "libfaketime not found (Debian package faketime)"

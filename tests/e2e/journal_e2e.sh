@@ -10,12 +10,8 @@ exe=$(readlink -f "$1")
 tool=$(readlink -f "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
+e2e_open "$exe"
 echo "work folder: $e2e_work"
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
 speed=20
 fast_clock "$speed"
 

@@ -120,6 +120,19 @@ start_xvfb_own() {
   fail "Xvfb did not report a display"
 }
 
+# The scripts' common opening: everything started is stopped and the work folder removed on exit;
+# a work folder of the run's own ($e2e_work) with the program $1 copied into it as ecoboard; an X
+# server of its own (the rest of the arguments go to start_xvfb), the program's settings in the
+# work folder.
+e2e_open() {
+  local exe=$1
+  shift
+  trap e2e_cleanup EXIT
+  e2e_work=$(mktemp -d)
+  cp "$exe" "$e2e_work/ecoboard"
+  start_xvfb "$@"
+}
+
 # Wall-clock milliseconds, for bounds measured from a script.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

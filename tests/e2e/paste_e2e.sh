@@ -7,11 +7,7 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
+e2e_open "$exe"
 
 "$e2e_work/ecoboard" >"$e2e_work/stdout" 2>"$e2e_work/stderr" &
 prog=$!

@@ -8,12 +8,8 @@ set -euo pipefail
 exe=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
+e2e_open "$exe"
 echo "work folder: $e2e_work"
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
 
 # Boat 3 of group 2 has no entry: the sheet names it by its boat and group.
 roster=$e2e_work/roster.csv

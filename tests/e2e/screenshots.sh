@@ -7,11 +7,7 @@ exe=$(readlink -f "$1")
 out=$(mkdir -p "$2" && cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
-
-e2e_work=$(mktemp -d)
-cp "$exe" "$e2e_work/ecoboard"
-start_xvfb
+e2e_open "$exe"
 shot() { sleep 0.5; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
 
 # Sixty times faster: the five minutes of "Гидро, 5 мин" pass in five seconds.
