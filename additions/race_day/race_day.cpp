@@ -161,7 +161,8 @@ void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
     if (!failed.isEmpty()) {
         refused << QStringLiteral("Итоги дня не записаны полностью:\n") + failed.join('\n');
     }
-    if (!refused.isEmpty()) platform::show_message(refused.join('\n'));
+    // It comes when the store answers, maybe in the middle of a race: it must not take a key.
+    if (!refused.isEmpty()) platform::show_notice(refused.join('\n'));
     // The day's entries file is what the store is rebuilt from: it loses rows only on the
     // official's word.
     for (auto& [said, save] : shortening) {

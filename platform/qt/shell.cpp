@@ -39,6 +39,22 @@ void show_message(const QString& text) {
     box.exec();
 }
 
+void show_notice(const QString& text) {
+    if (responder != nullptr) {
+        if (responder->on_message) responder->on_message(text);
+        return;
+    }
+    // A modal box opening while a key is on its way drops the key: Qt refuses input to a window
+    // that a modal one blocks, before any filter of the application sees it.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, message_title(), text, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 bool ask_yes_no(const QString& text) {
     if (responder != nullptr) {
         return responder->on_question ? responder->on_question(text) : true;

@@ -14,6 +14,10 @@ QString question_title();
 
 // Modal message box with an OK button.
 void show_message(const QString& text);
+// A message that comes by itself, not as the answer to what the operator just did (a save
+// refused on another thread): a box that neither blocks a window nor takes the keyboard, so an
+// F-key pressed as it appears still reaches the board.
+void show_notice(const QString& text);
 // Modal question with the buttons Yes and No; true unless the answer is No.
 bool ask_yes_no(const QString& text);
 

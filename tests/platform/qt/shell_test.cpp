@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +95,32 @@ TEST(MessageBox, ShowsTheTextWithOkTitledInRussian) {
     EXPECT_EQ(text, QStringLiteral("Could not write the race protocol file x . Some"));
     EXPECT_EQ(title, QStringLiteral("Сообщение"));
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// A notice comes by itself (a save refused on another thread): it blocks no window and takes no
+// keyboard, so a key on its way to the board is not dropped by a modal box opening meanwhile.
+TEST(MessageBox, ANoticeBlocksNothingAndTakesNoKeyboard) {
+    QWidget board;
+    board.show();
+    board.activateWindow();
+    platform::show_notice(QStringLiteral("Изменение не сохранено"));
+    QMessageBox* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+            notice = box;
+        }
+    }
+    ASSERT_NE(notice, nullptr) << "no notice shown";
+    EXPECT_EQ(notice->text(), QStringLiteral("Изменение не сохранено"));
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Сообщение"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_ShowWithoutActivating));
+    QPointer<QMessageBox> gone(notice);
+    notice->button(QMessageBox::Ok)->click();
+    // Closed, it goes.
+    for (int i = 0; i < 100 && !gone.isNull(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(gone.isNull());
 }
 
 // Neither kind of box is titled with the executable's name, the test's display name or nothing,
