@@ -36,8 +36,22 @@ fi
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-status=0
-"$wine" "$@" >"$out" 2>"$err" || status=$?
+# Wine itself now and then fails around a program rather than in it, more often with many
+# programs at once: the program never starts (its address space laid out so that Wine cannot map
+# what it needs, "failed to map the shared user data", or its server's connection reset), and
+# then it has not written a line, where every test program writes its first line at once; or
+# Wine's loader asserts as the program ends ("Inconsistency detected by ld.so"). Such a run says
+# nothing of the program: it is run again, at most twice, and said so.
+for attempt in 1 2 3; do
+  status=0
+  "$wine" "$@" >"$out" 2>"$err" || status=$?
+  [ "$status" -eq 0 ] && break
+  if [ -s "$out" ] && ! grep -q 'Inconsistency detected by ld.so' "$err"; then
+    break
+  fi
+  [ "$attempt" -lt 3 ] && echo "wine-run: Wine failed around $1 (status $status), run again" >&2
+done
 cat "$out"
 cat "$err" >&2
+[ "$status" -eq 0 ] || echo "wine-run: $1 ended with status $status" >&2
 exit "$status"
