@@ -109,15 +109,24 @@ start_xvfb_own() {
     fail "Xvfb did not start on :$n"
   fi
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$numfile" >/dev/null 2>&1 &
+  # Servers choosing their displays at one moment can clear each other's sockets (each clears
+  # what it finds on a number it tries), and a test then loses its display midway: they choose
+  # one after the other, under a lock of this machine's tests.
+  local lock
+  exec {lock}>"${TMPDIR:-/tmp}/ecoboard-e2e-xvfb.lock"
+  flock "$lock"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$numfile" {lock}>&- >/dev/null 2>&1 &
   e2e_pids+=($!)
   for _ in $(seq 100); do
     n=$(tr -dc '0-9' <"$numfile")
-    [ -n "$n" ] && { rm -f "$numfile"; export DISPLAY=":$n"; return 0; }
+    [ -n "$n" ] && break
     sleep 0.1
   done
+  # Its sockets are made before it tells its number.
+  exec {lock}>&-
   rm -f "$numfile"
-  fail "Xvfb did not report a display"
+  [ -n "$n" ] || fail "Xvfb did not report a display"
+  export DISPLAY=":$n"
 }
 
 # The scripts' common opening: everything started is stopped and the work folder removed on exit;
