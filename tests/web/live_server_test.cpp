@@ -395,7 +395,8 @@ TEST_F(LiveServerTest, DropsLivePageThatNeverReads) {
     LiveClient silent(server->port());
     ASSERT_TRUE(eventually([&] { return server->live_count() == 1; }));
     EXPECT_TRUE(eventually([&] { return server->live_count() == 0; }, 4s));
-    EXPECT_EQ(server->client_count(), 0);
+    // Its connection goes with the last of its handlers, a moment after the page.
+    EXPECT_TRUE(eventually([&] { return server->client_count() == 0; }));
 }
 
 web::RaceSnapshot bulky_snapshot(int i) {
