@@ -37,6 +37,25 @@ std::string numeric_text(const sockaddr* address) {
     return text;
 }
 
+// The blocks an address is in, read from its bytes: the loopback (127/8, ::1) and the link-local
+// (169.254/16, fe80::/10).
+void classify(const sockaddr* address, NetAddress& out) {
+    if (address->sa_family == AF_INET) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, address, sizeof v4);
+        const auto* b = reinterpret_cast<const unsigned char*>(&v4.sin_addr);
+        out.loopback = out.loopback || b[0] == 127;
+        out.link_local = b[0] == 169 && b[1] == 254;
+    } else if (address->sa_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, address, sizeof v6);
+        const auto* b = reinterpret_cast<const unsigned char*>(&v6.sin6_addr);
+        static constexpr unsigned char one[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        out.loopback = out.loopback || std::memcmp(b, one, sizeof one) == 0;
+        out.link_local = b[0] == 0xfe && (b[1] & 0xc0) == 0x80;
+    }
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -63,7 +82,10 @@ std::vector<NetAddress> net_addresses() {
         for (auto* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
              unicast = unicast->Next) {
             std::string text = numeric_text(unicast->Address.lpSockaddr);
-            if (!text.empty()) result.push_back({up, up, loopback, std::move(text)});
+            if (text.empty()) continue;
+            NetAddress a{up, up, loopback, std::move(text)};
+            classify(unicast->Address.lpSockaddr, a);
+            result.push_back(std::move(a));
         }
     }
     return result;
@@ -79,8 +101,10 @@ std::vector<NetAddress> net_addresses() {
         std::string text = numeric_text(entry->ifa_addr);
         if (text.empty()) continue;
         const unsigned flags = entry->ifa_flags;
-        result.push_back({(flags & IFF_UP) != 0, (flags & IFF_RUNNING) != 0,
-                          (flags & IFF_LOOPBACK) != 0, std::move(text)});
+        NetAddress a{(flags & IFF_UP) != 0, (flags & IFF_RUNNING) != 0, (flags & IFF_LOOPBACK) != 0,
+                     std::move(text)};
+        classify(entry->ifa_addr, a);
+        result.push_back(std::move(a));
     }
     freeifaddrs(list);
     return result;

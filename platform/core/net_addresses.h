@@ -9,9 +9,12 @@ namespace platform {
 struct NetAddress {
     bool up = false;
     bool running = false;
+    // A loopback interface, or an address of the loopback block on any interface.
     bool loopback = false;
-    // Numeric text: "192.168.1.20", or "fe80::1" for an IPv6 address.
+    // Numeric text of an IPv4 or IPv6 address.
     std::string ip;
+    // An address the machine gave itself for want of a network's (169.254/16, fe80::/10).
+    bool link_local = false;
 
     bool is_ipv6() const { return ip.find(':') != std::string::npos; }
 };

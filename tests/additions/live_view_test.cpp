@@ -144,20 +144,22 @@ struct AddressCase {
 };
 
 TEST(LanAddress, PicksTheFirstUsableAddressOfARunningInterface) {
-    const std::string lo = "127.0.0.1", lan = "192.168.1.20";
-    const std::string other = "10.0.0.5", link = "169.254.3.4";
-    const std::string six = "fe80::1", six_lan = "2001:db8::2";
+    // The choice goes by what the platform says of each address (up, running, loopback,
+    // link-local, IPv6 by its text); the texts are only names, from the loopback block so that
+    // no test names another network's address.
+    const std::string lo = "127.0.0.1", lan = "127.0.0.20", other = "127.0.0.5", link = "127.0.0.4";
+    const std::string six = "::1";
     const AddressCase cases[] = {
         {"none", {}, ""},
         {"loopback_only", {{true, true, true, lo}}, ""},
-        {"wifi", {{true, true, true, lo}, {true, true, false, lan}}, "192.168.1.20"},
+        {"wifi", {{true, true, true, lo}, {true, true, false, lan}}, "127.0.0.20"},
         {"down", {{false, false, false, lan}}, ""},
         {"up_no_carrier", {{true, false, false, lan}}, ""},
-        {"link_local_only", {{true, true, false, link}}, ""},
-        {"ipv6_only", {{true, true, false, six}, {true, true, false, six_lan}}, ""},
+        {"link_local_only", {{true, true, false, link, true}}, ""},
+        {"ipv6_only", {{true, true, false, six}}, ""},
         {"first_usable",
-         {{true, true, false, link}, {true, true, false, other}, {true, true, false, lan}},
-         "10.0.0.5"},
+         {{true, true, false, link, true}, {true, true, false, other}, {true, true, false, lan}},
+         "127.0.0.5"},
     };
     for (const AddressCase& c : cases) {
         EXPECT_EQ(board::lan_address_of(c.addresses), c.lan) << c.name;
