@@ -1,5 +1,7 @@
 #include "engine/station_input.h"
 
+#include <algorithm>
+
 #include "engine/crossing_input.h"
 #include "engine/update_thread.h"
 
@@ -72,18 +74,29 @@ void journal_station_report(RaceData& race, int32_t station, int32_t racer, int3
 }
 
 bool apply_lap_change(RaceData& race, int32_t k, const std::vector<int32_t>& taken,
-                      const std::vector<int32_t>& put) {
+                      const std::vector<int32_t>& put_asked, int32_t same_ms) {
     if (!takes_corrections(race.race_state.load())) return false;
     if (k < 1 || k > race.racer_count.load() || k > keyed_racers) return false;
     const CorrectionFrame frame = correction_frame(race);
     const int32_t start = frame.race_start_ms;
     bool changed = false;
     std::vector<RaceEvent> events;
-    std::size_t appended_from = put.size();
+    std::vector<int32_t> put;
+    std::size_t appended_from = 0;
     {
         std::lock_guard lock(race.racers_lock);
         TRacer& r = race.racers[k];
         if (r.uncounted) events.push_back(counted_lap_event(race, k));
+        // What the record already has (what is to be taken aside) is not put again.
+        for (const int32_t m : put_asked) {
+            bool known = false;
+            for (int32_t i = 1; i <= r.laps && !known; ++i) {
+                if (std::find(taken.begin(), taken.end(), r.pass_ms[i]) != taken.end()) continue;
+                const int32_t d = race_time(m, start) - race_time(r.pass_ms[i], start);
+                known = d <= same_ms && d >= -same_ms;
+            }
+            if (!known) put.push_back(m);
+        }
         for (auto m = taken.rbegin(); m != taken.rend(); ++m) {
             const int32_t n = crossing_number(r, *m);
             if (n == 0 || !take_station_crossing(r, *m, start)) continue;
@@ -92,6 +105,7 @@ bool apply_lap_change(RaceData& race, int32_t k, const std::vector<int32_t>& tak
             e.seq = race.event_seq.fetch_add(1);
             events.push_back(e);
         }
+        appended_from = put.size();
         // The newest crossings of a change that takes nothing count as keys do.
         if (taken.empty()) {
             appended_from = 0;

@@ -30,8 +30,10 @@ void journal_station_report(RaceData& race, int32_t station, int32_t racer, int3
 // those `put` come (the engine's clock, each list in time order). While nothing is taken,
 // crossings after the boat's last one count as a station's stamped crossing does
 // (register_pass_at); the others are put among its laps. The lap worker shows the racer, the
-// places follow, and the journal gets each change. True when the record changed.
+// places follow, and the journal gets each change. A crossing to be put within `same_ms` of one
+// the record has (one the operator added by hand, or a key held during a restore question) is
+// that crossing: it is not put twice. True when the record changed.
 bool apply_lap_change(RaceData& race, int32_t k, const std::vector<int32_t>& taken,
-                      const std::vector<int32_t>& put);
+                      const std::vector<int32_t>& put, int32_t same_ms = 0);
 
 }  // namespace engine

@@ -24,6 +24,61 @@ bool DeskSetup::watches(int32_t station, int32_t boat) const {
     return std::find(s.begin(), s.end(), station) != s.end();
 }
 
+std::string setup_text(const DeskSetup& setup) {
+    std::string out;
+    for (int32_t k = 1; k <= desk_boats; ++k) {
+        const auto& stations = setup.boat_stations[static_cast<std::size_t>(k)];
+        if (stations.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(k) + '=';
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            if (i > 0) out += ',';
+            out += std::to_string(stations[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<DeskSetup> setup_from_text(std::string_view text, MergeRule rule) {
+    DeskSetup setup;
+    setup.rule = rule;
+    const auto number = [](std::string_view t, int32_t& out) {
+        if (t.empty() || t.size() > 6) return false;
+        const bool negative = t.front() == '-';
+        if (negative) t.remove_prefix(1);
+        if (t.empty()) return false;
+        int32_t v = 0;
+        for (const char c : t) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = negative ? -v : v;
+        return true;
+    };
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::string_view item = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::size_t eq = item.find('=');
+        int32_t boat = 0;
+        if (eq == std::string_view::npos || !number(item.substr(0, eq), boat) || !in_range(boat)) {
+            return std::nullopt;
+        }
+        auto& stations = setup.boat_stations[static_cast<std::size_t>(boat)];
+        if (!stations.empty()) return std::nullopt;
+        std::string_view list = item.substr(eq + 1);
+        while (true) {
+            const std::size_t comma = std::min(list.find(','), list.size());
+            int32_t station = 0;
+            if (!number(list.substr(0, comma), station)) return std::nullopt;
+            stations.push_back(station);
+            if (comma == list.size()) break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    return setup;
+}
+
 LapChange lap_change(const std::vector<int64_t>& before, const std::vector<int64_t>& after) {
     LapChange c;
     std::set_difference(before.begin(), before.end(), after.begin(), after.end(),

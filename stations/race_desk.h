@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "stations/boat_count.h"
@@ -26,6 +29,11 @@ struct DeskSetup {
 
     bool operator==(const DeskSetup&) const = default;
 };
+
+// The set-up as the journal keeps it: "1=0,1,2 2=0 3=1,100" (boats with their stations, the
+// boats no station watches left out), and back; nothing for a text that is no set-up.
+std::string setup_text(const DeskSetup& setup);
+std::optional<DeskSetup> setup_from_text(std::string_view text, MergeRule rule);
 
 // What a boat's record must lose and gain, moments from the race's start, in time order.
 struct LapChange {

@@ -67,6 +67,21 @@ TEST_F(StationChanges, ACrossingFoundLateIsPutBetweenTwoLaps) {
     EXPECT_EQ(replayed_record(2), own_records()[2]);
 }
 
+TEST_F(StationChanges, ACrossingTheOperatorAddedByHandIsNotPutTwice) {
+    clock.set(ten_oclock + 40 * s);
+    change({}, {ten_oclock + 10 * s});
+    engine::Correction add;
+    add.kind = engine::CorrectionKind::add_at;
+    add.racer = 2;
+    add.moment_ms = ten_oclock + 20 * s;
+    ASSERT_TRUE(engine::apply_correction(race, add));
+    // The judge's queued tap of that crossing comes 200 ms off the operator's moment.
+    EXPECT_FALSE(engine::apply_lap_change(race, 2, {}, {ten_oclock + 20'200}, 2'000));
+    EXPECT_EQ(record(2).laps, 2);
+    EXPECT_TRUE(engine::apply_lap_change(race, 2, {}, {ten_oclock + 30 * s}, 2'000));
+    EXPECT_EQ(record(2).laps, 3);
+}
+
 TEST_F(StationChanges, TheClosingCrossingMovedBeforeTheStopReopensTheBoat) {
     clock.set(ten_oclock + 40 * s);
     change({}, {ten_oclock + 20 * s});

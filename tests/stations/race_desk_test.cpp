@@ -140,5 +140,17 @@ TEST(DeskSetup, ABoatIsMergedOnlyWhenAStationBesidesTheKeyboardWatchesIt) {
     EXPECT_FALSE(s.merged(13));
 }
 
+TEST(DeskSetup, ReadsBackFromTheJournalsText) {
+    DeskSetup s = watched_by({keys, 1, 100}, MergeRule::majority);
+    s.boat_stations[12] = {2};
+    const std::string text = setup_text(s);
+    EXPECT_EQ(text, "3=0,1,100 12=2");
+    EXPECT_EQ(setup_from_text(text, MergeRule::majority), s);
+    EXPECT_EQ(setup_from_text("", MergeRule::any), DeskSetup{});
+    for (const char* bad : {"3", "3=", "13=1", "0=1", "3=1,,2", "3=x", "3=1 3=2", "3=1  4=2"}) {
+        EXPECT_EQ(setup_from_text(bad, MergeRule::any), std::nullopt) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace stations
