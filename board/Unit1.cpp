@@ -17,6 +17,7 @@
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
 #include "engine/crossing_input.h"
+#include "board/station_desk.h"
 #include "engine/race_control.h"
 #include "engine/race_params.h"
 #include "platform/qt/shell.h"
@@ -188,6 +189,8 @@ void TForm1::FormCreate() {
     Label3->hide();
 
     race_journal = std::make_unique<BoardJournal>(race);
+    station_desk = std::make_unique<board::StationDesk>(race, race_events,
+                                                        [this] { return race_journal.get(); });
     // The workers read race_state and wait on their signals from their first
     // instant, so both exist before this point.
     lap_worker = platform::create_running<engine::TUpdate_Thread>(
@@ -295,6 +298,10 @@ board::PanelView TForm1::panel(int32_t k) {
     std::lock_guard lock(race.racers_lock);
     view.closed = race.racers[k].closed;
     return view;
+}
+
+board::Stations& TForm1::stations() {
+    return *station_desk;
 }
 
 board::PanelLabels TForm1::panel_labels(int32_t k) {

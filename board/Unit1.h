@@ -29,6 +29,7 @@ class TForm5;
 class TForm6;
 namespace board {
 class BoardMenu;
+class StationDesk;
 class ProtocolMenu;
 }  // namespace board
 
@@ -116,6 +117,8 @@ class TForm1 : public QWidget, public board::BoardFace {
 
     // Created before the workers, which post to it, and stopped after them.
     std::unique_ptr<BoardJournal> race_journal;
+    // The merged count of the boats the stations beside the keyboard watch.
+    std::unique_ptr<board::StationDesk> station_desk;
 
     // The board's face for the additions.
     engine::RaceData& race_data() override { return race; }
@@ -124,6 +127,7 @@ class TForm1 : public QWidget, public board::BoardFace {
     RacerMenu& corrections_menu() override { return *racer_menu; }
     QWidget& board_window() override { return *this; }
     BoardJournal* journal() override { return race_journal.get(); }
+    board::Stations& stations() override;
     void reset_form() override { ResetForm(); }
     bool finish_shown() const override;
     QString clock_text() const override;

@@ -17,6 +17,7 @@ namespace board {
 
 class BoardMenu;
 class RaceEvents;
+class Stations;
 struct ButtonSituation;
 
 // What a racer's panel last showed, as data.
@@ -52,6 +53,8 @@ class BoardFace {
     virtual BoardJournal* journal() = 0;
     // Null until the dialogs exist.
     virtual TForm6* parameters_dialog() const = 0;
+    // The counting stations beside the keyboard and the merged count of the boats they watch.
+    virtual Stations& stations() = 0;
 
     virtual void apply_situation(const ButtonSituation& situation) = 0;
     virtual void reset_form() = 0;

@@ -280,5 +280,6 @@ void BoardJournal::restore(TForm1& board, const journal::FoundJournal& found,
     }
     // The crossings made while the question was open, as the race would have taken them.
     engine::release_held_crossings(race_);
+    restored_ = image;
     board.race_events.tell({board::RaceEventKind::restored});
 }

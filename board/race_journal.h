@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "engine/race_data.h"
 #include "journal/journal_restore.h"
@@ -40,6 +41,10 @@ class BoardJournal {
     void set_folder_lock(const platform::FolderLock* lock) { folder_lock_ = lock; }
     // False, after saying why, when this copy may not start a race.
     bool may_start_race() const;
+    // The race last taken back from its journal, on its new clock; null before any.
+    const journal::RaceImage* restored_image() const {
+        return restored_ ? &*restored_ : nullptr;
+    }
 
   private:
     void restore(TForm1& board, const journal::FoundJournal& found, const journal::ResumePlan& plan,
@@ -55,6 +60,7 @@ class BoardJournal {
     bool read_only_ = false;
     QString refusal_;
     const platform::FolderLock* folder_lock_ = nullptr;
+    std::optional<journal::RaceImage> restored_;
 };
 
 // The journal of the race now armed: the protocol's folder and name, ".journal" for ".txt".

@@ -24,6 +24,9 @@ enum class ReportVerdict {
     unknown_station,
 };
 
+// The decoder's station number: far above the judges', who are numbered from 1.
+inline constexpr int32_t decoder_station = 100;
+
 // One counting station beside the keyboard: a judge's phone or a decoder.
 struct StationSetup {
     int32_t id = 0;              // 1.., never the keyboard's 0; the journal and the sheets use it
@@ -44,6 +47,8 @@ class Stations {
     // while another station watches that boat, counts nowhere.
     virtual void set_keyboard_boats(std::array<bool, 13> boats) = 0;
     virtual void set_rule(stations::MergeRule rule) = 0;
+    // The boats the decoder counts by their transponders (none: no decoder).
+    virtual void set_decoder_boats(std::vector<int32_t> boats) = 0;
     virtual stations::MergeRule rule() const = 0;
 
     // A station's report, its moment on the engine's clock (platform::now_ms's, like a key's).
@@ -51,11 +56,19 @@ class Stations {
     // journal's writer has handled it).
     virtual ReportVerdict report(const stations::StationReport& report) = 0;
 
-    // The boat's merged crossings of the race, for the jury's lap sheet; empty for a boat only
-    // the keyboard counts.
+    // Runs `done` on the UI thread once every report taken so far is on the journal's disk (at
+    // once when nothing waits): only then may a station be told its report is taken.
+    virtual void after_journal(std::function<void()> done) = 0;
+
+    // The boat's merged crossings of the race, moments on the engine's clock, for the jury's
+    // lap sheet; empty for a boat only the keyboard counts.
     virtual std::vector<stations::MergedCrossing> crossings(int32_t boat) const = 0;
     // The station's name for the sheets ("клавиатура" for 0).
     virtual QString station_name(int32_t id) const = 0;
+
+    // The stations of the boat in the race now, the keyboard (0) among them when it counts it;
+    // empty while only the keyboard counts it.
+    virtual std::vector<int32_t> boat_stations(int32_t boat) const = 0;
 
     // Told on the UI thread after a report changed a boat's merged crossings.
     virtual void on_merged(std::function<void(int32_t boat)> follower) = 0;

@@ -11,6 +11,14 @@ namespace {
 
 std::atomic<RaceData*> keyboard_race{nullptr};
 std::atomic<KeySink*> key_sink{nullptr};
+std::atomic<StationKeys*> station_keys{nullptr};
+
+// A key of a boat the stations merge, unless a restore question holds the race's crossings
+// (they are kept as keys then, to be counted if the race comes back).
+bool merged_key(const RaceData& race, int32_t k) {
+    return (race.merged_boats.load() & (uint32_t{1} << k)) != 0 && !race.holding.load() &&
+           station_keys.load() != nullptr;
+}
 
 // Applies the acceptance rules to a crossing of racer k at moment t; true when accepted.
 bool accept_pass(RaceData& race, int32_t k, int32_t t) {
@@ -161,8 +169,14 @@ void bind_key_sink(KeySink* sink) {
     key_sink.store(sink);
 }
 
+void bind_station_keys(StationKeys* keys) {
+    station_keys.store(keys);
+}
+
 bool press_pass(RaceData& race, int32_t k) {
-    const bool accepted = register_pass(race, k);
+    const bool accepted = merged_key(race, k)
+                              ? station_keys.load()->station_key(k, platform::now_ms())
+                              : register_pass(race, k);
     if (KeySink* sink = key_sink.load()) sink->key_pressed(k, accepted);
     return accepted;
 }
@@ -176,7 +190,7 @@ intptr_t keyboard_hook(int32_t /*code*/, uintptr_t key, intptr_t flags) {
         const bool fresh = (flags & (platform::KF_RELEASE | platform::KF_REPEAT)) == 0;
         if (fresh) {
             press_pass(*race, k);
-        } else {
+        } else if (!merged_key(*race, k)) {
             register_pass(*race, k);
         }
     }

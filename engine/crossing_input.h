@@ -33,6 +33,18 @@ void bind_key_sink(KeySink* sink);
 // register_pass for a fresh press, told to the bound key sink, if any.
 bool press_pass(RaceData& race, int32_t k);
 
+// Takes the fresh presses of the boats counting stations merge (RaceData::merged_boats), on the
+// UI thread, stamped when pressed; true when the merge took the report. Their auto-repeats and
+// releases count nowhere: a station's report is one press.
+class StationKeys {
+  public:
+    virtual bool station_key(int32_t racer, int32_t moment_ms) noexcept = 0;
+
+  protected:
+    ~StationKeys() = default;
+};
+void bind_station_keys(StationKeys* keys);
+
 // While the question whether to restore a race is open, the F-keys still report crossings of
 // that race: they are kept with their moments. On release each is taken as if the race had
 // been running at its moment and counted at once, so none merges with the next; on drop they

@@ -110,6 +110,10 @@ struct RaceData {
     RaceEventSink* event_sink = nullptr;
     std::atomic<uint32_t> event_seq{0};
 
+    // The boats counting stations merge, bit k for boat k: their fresh key presses go to the
+    // merge (engine/crossing_input.h's StationKeys) instead of the records. Set on the UI thread.
+    std::atomic<uint32_t> merged_boats{0};
+
     // Crossings kept while a race that may come back cannot take them yet
     // (engine/crossing_input.h).
     struct HeldCrossing {

@@ -8,7 +8,23 @@ struct RaceSettings;
 
 // What changed a race's records or state, as the journal keeps it. A plain
 // fixed-size value, so the lap worker can post one without allocating.
-enum class RaceEventKind : uint8_t { start, stop, finish, cancel, confirm, lap, close, correction };
+enum class RaceEventKind : uint8_t {
+    start,
+    stop,
+    finish,
+    cancel,
+    confirm,
+    lap,
+    close,
+    correction,
+    // A counting station's report of a crossing (`station`, `racer`, `moment_ms`, its
+    // uncertainty in `lap_ms`, the station's `sequence`): kept for the jury and the restore, it
+    // changes no record by itself.
+    report,
+    // A merged boat's laps changed by its stations' reports: `correction` is remove_at (the
+    // crossing `lap` at `moment_ms` taken) or add_at (a crossing put at `moment_ms`).
+    merge,
+};
 
 // An operator's correction of a racer's counted crossings (engine/corrections.h).
 enum class CorrectionKind : uint8_t {
@@ -42,6 +58,8 @@ struct RaceEvent {
     // a redo names the racers and the crossing of the correction it concerns.
     CorrectionKind correction = CorrectionKind::remove_last;
     int32_t to_racer = 0;
+    int32_t station = 0;   // report
+    int64_t sequence = 0;  // report
 };
 
 // Receives every event of the races; set once before the workers start.

@@ -174,12 +174,24 @@ constexpr Field operation_field() {
             }};
 }
 
+// A merge's operation: a crossing taken or put, nothing else.
+constexpr Field merge_operation_field() {
+    return {[](const Record& r, std::string& text) { text += escaped(r.outcome); },
+            [](std::string_view f, Record& r) {
+                if (f != "remove_at" && f != "add_at") return false;
+                r.outcome = f;
+                return true;
+            }};
+}
+
 struct KindRow {
     RecordKind kind;
     std::string_view name;
     std::vector<Field> fields;
     // Fields a kind gained in version 2, after its others; version 1 lines have none of them.
     std::vector<Field> since_v2 = {};
+    // The first version that has the kind; in an earlier one its name is no kind.
+    int32_t since = 1;
 };
 
 const std::vector<KindRow>& kind_rows() {
@@ -222,6 +234,23 @@ const std::vector<KindRow>& kind_rows() {
          "correction",
          {operation_field(), field<&Record::racer>(), field<&Record::to_racer>()},
          {field<&Record::lap>(), field<&Record::moment_ms>()}},
+        {RecordKind::report,
+         "report",
+         {field<&Record::station>(), field<&Record::racer>(), field<&Record::moment_ms>(),
+          field<&Record::lap_ms>(), field<&Record::sequence>()},
+         {},
+         3},
+        {RecordKind::merge,
+         "merge",
+         {merge_operation_field(), field<&Record::racer>(), field<&Record::lap>(),
+          field<&Record::moment_ms>()},
+         {},
+         3},
+        {RecordKind::stations,
+         "stations",
+         {field<&Record::outcome>(), field<&Record::setup>()},
+         {},
+         3},
     };
     return rows;
 }
@@ -233,9 +262,9 @@ const KindRow* row_of(RecordKind kind) {
     return nullptr;
 }
 
-const KindRow* row_named(std::string_view name) {
+const KindRow* row_named(std::string_view name, int32_t version) {
     for (const KindRow& row : kind_rows()) {
-        if (row.name == name) return &row;
+        if (row.name == name) return row.since <= version ? &row : nullptr;
     }
     return nullptr;
 }
@@ -310,6 +339,19 @@ Record record_from_event(const engine::RaceEvent& event, int64_t wall_ms) {
             r.to_racer = event.to_racer;
             if (names_crossing(r.outcome)) r.lap = event.lap;
             break;
+        case engine::RaceEventKind::report:
+            r.kind = RecordKind::report;
+            r.station = event.station;
+            r.racer = event.racer;
+            r.lap_ms = event.lap_ms;
+            r.sequence = event.sequence;
+            break;
+        case engine::RaceEventKind::merge:
+            r.kind = RecordKind::merge;
+            r.outcome = correction_name(event.correction);
+            r.racer = event.racer;
+            r.lap = event.lap;
+            break;
     }
     r.wall_ms = wall_ms;
     r.moment_ms = event.moment_ms;
@@ -378,7 +420,7 @@ ParsedLine parse_record_line(std::string_view line, int32_t version) {
         return out;
     }
     const std::vector<std::string_view> f = fields_of(*text);
-    const KindRow* row = row_named(f[0]);
+    const KindRow* row = row_named(f[0], version);
     if (row == nullptr) {
         out.fault = LineFault::unknown_kind;
         return out;

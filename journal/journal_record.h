@@ -16,8 +16,9 @@ inline constexpr std::string_view format_name = "ecoboard-journal";
 // from or moved in a kind's row (journal_record.cpp), a name changed. The reader goes on
 // reading every earlier version; a later one it reports as such and leaves alone.
 // 1: kind, wall time, the kind's fields. 2: each line also carries its number in the journal
-// and its race, so that a line out of place reads as damaged.
-inline constexpr int32_t format_version = 2;
+// and its race, so that a line out of place reads as damaged. 3: the counting stations' kinds
+// (report, merge, stations).
+inline constexpr int32_t format_version = 3;
 
 enum class RecordKind : uint8_t {
     arm,     // the accepted settings
@@ -38,6 +39,15 @@ enum class RecordKind : uint8_t {
     // "redo") also keep lap, the crossing's number (0 where none), and moment, the crossing's
     // moment; an undo or a redo names the racers and the crossing of the correction it concerns.
     correction,
+    // A counting station's report: station, racer (the boat), moment, lap_ms (the moment's
+    // uncertainty) and sequence (the station's own number of it).
+    report,
+    // A merged boat's laps changed by its stations: outcome "remove_at" (the crossing lap at
+    // moment taken) or "add_at" (a crossing put at moment), racer.
+    merge,
+    // The stations of the race from here on: outcome the rule ("any", "majority"), setup the
+    // stations and their boats (station_setup_text).
+    stations,
 };
 
 // One line of the journal. Only the fields of its kind are meaningful.
@@ -55,9 +65,12 @@ struct Record {
     int32_t finish_ms = 0;
     int32_t shift_ms = 0;
     int32_t to_racer = 0;           // correction
+    int32_t station = 0;            // report
+    int64_t sequence = 0;           // report
     engine::RaceSettings settings;  // arm
     std::string outcome;    // protocol: "written", "declined", ...; correction: the operation
     std::string file_name;  // protocol: UTF-8
+    std::string setup;      // stations: UTF-8
 
     bool operator==(const Record&) const = default;
 };

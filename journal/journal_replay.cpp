@@ -5,6 +5,7 @@
 
 #include "engine/corrections.h"
 #include "engine/race_params.h"
+#include "engine/station_input.h"
 #include "engine/update_thread.h"
 
 namespace journal {
@@ -67,7 +68,8 @@ class Replayer {
         const Phase p = image.phase;
         const bool has_moment = r.kind == RecordKind::start || r.kind == RecordKind::stop ||
                                 r.kind == RecordKind::finish || r.kind == RecordKind::lap ||
-                                r.kind == RecordKind::close || r.kind == RecordKind::resume;
+                                r.kind == RecordKind::close || r.kind == RecordKind::resume ||
+                                r.kind == RecordKind::report || r.kind == RecordKind::merge;
         if (has_moment && !moment_in_range(r.moment_ms)) return ReplayFault::time_out_of_range;
         switch (r.kind) {
             case RecordKind::arm:
@@ -117,6 +119,27 @@ class Replayer {
                 if (fault != ReplayFault::none) return fault;
                 break;
             }
+            case RecordKind::report: {
+                if (p != Phase::running && p != Phase::stopped && p != Phase::finished) {
+                    return ReplayFault::out_of_order;
+                }
+                if (r.racer < 1 || r.racer > image.settings.racer_count) {
+                    return ReplayFault::racer_out_of_range;
+                }
+                image.reports.push_back({r.station, r.racer, r.moment_ms, r.lap_ms, r.sequence});
+                break;
+            }
+            case RecordKind::merge: {
+                const ReplayFault fault = merge(r);
+                if (fault != ReplayFault::none) return fault;
+                break;
+            }
+            case RecordKind::stations:
+                if (!unfinished(p)) return ReplayFault::out_of_order;
+                image.has_stations = true;
+                image.stations_rule = r.outcome;
+                image.stations_setup = r.setup;
+                break;
             case RecordKind::resume:
                 if (!unfinished(p)) return ReplayFault::out_of_order;
                 if (!moment_in_range(r.shift_ms)) return ReplayFault::time_out_of_range;
@@ -140,6 +163,7 @@ class Replayer {
         image.racers.fill(TRacer{});
         image.corrections.clear();
         image.interruptions.clear();
+        image.reports.clear();
         for (int32_t k = 1; k <= image.settings.racer_count; ++k) {
             image.racers[k].closed = false;
             image.racers[k].prev_pass_ms = moment;
@@ -196,6 +220,32 @@ class Replayer {
         const engine::CorrectionReport report =
             engine::correct_records(image.racers, image.corrections, c, frame);
         return report.applied() ? ReplayFault::none : ReplayFault::out_of_order;
+    }
+
+    // The records' own judgement of the stations' change, as the engine made it.
+    ReplayFault merge(const Record& r) {
+        const Phase p = image.phase;
+        if (p != Phase::running && p != Phase::stopped && p != Phase::finished) {
+            return ReplayFault::out_of_order;
+        }
+        if (r.racer < 1 || r.racer > image.settings.racer_count) {
+            return ReplayFault::racer_out_of_range;
+        }
+        TRacer& racer = image.racers[r.racer];
+        if (r.outcome == "remove_at") {
+            if (r.lap < 1 || r.lap > racer.laps || racer.pass_ms[r.lap] != r.moment_ms ||
+                !engine::take_station_crossing(racer, r.moment_ms, image.start_ms)) {
+                return ReplayFault::out_of_order;
+            }
+            return ReplayFault::none;
+        }
+        engine::CorrectionFrame frame;
+        frame.racer_count = image.settings.racer_count;
+        frame.race_start_ms = image.start_ms;
+        frame.stopped = p == Phase::stopped || p == Phase::finished;
+        frame.stop_ms = image.stop_ms;
+        return engine::put_station_crossing(racer, r.moment_ms, frame) ? ReplayFault::none
+                                                                       : ReplayFault::out_of_order;
     }
 
     ReplayFault crossing(const Record& r) {
@@ -287,6 +337,7 @@ void shift_moments(RaceImage& image, int32_t shift_ms) {
     }
     // Moments still, for an undo or a redo after the restore.
     for (engine::CorrectionStep& step : image.corrections.steps) shift(step.crossing.pass_ms);
+    for (StationRecord& report : image.reports) shift(report.moment_ms);
 }
 
 }  // namespace journal

@@ -14,6 +14,17 @@ namespace journal {
 
 enum class Phase : uint8_t { none, armed, running, stopped, finished, confirmed, cancelled };
 
+// A counting station's report as the journal kept it.
+struct StationRecord {
+    int32_t station = 0;
+    int32_t racer = 0;
+    int32_t moment_ms = 0;
+    int32_t uncertainty_ms = 0;
+    int64_t sequence = 0;
+
+    bool operator==(const StationRecord&) const = default;
+};
+
 // A race as its journal tells it, in the moments of the clock the records
 // were made on (shifted by each resume).
 struct RaceImage {
@@ -33,6 +44,12 @@ struct RaceImage {
     int64_t anchor_wall_ms = 0;
     std::string protocol_file_name;  // UTF-8, once the protocol was written
     std::string protocol_outcome;
+    // The stations' reports since the start (a restart forgets them, as it forgets the laps),
+    // and the race's latest stations record (rule and set-up), when it has one.
+    std::vector<StationRecord> reports;
+    bool has_stations = false;
+    std::string stations_rule;
+    std::string stations_setup;
 };
 
 enum class ReplayFault : uint8_t {

@@ -63,6 +63,7 @@ MergedCrossing close_crossing(const std::vector<StationReport>& group,
             c.counted = watching.empty() ? true : votes * 2 > watching.size();
             break;
     }
+    if (seen.count(counted_before_station) != 0) c.counted = true;
     return c;
 }
 

@@ -7,6 +7,9 @@ namespace stations {
 // Station 0 is the keyboard; judges and decoders are numbered from 1 in the order the race
 // day set them up.
 inline constexpr int32_t keyboard_station = 0;
+// A boat's crossings counted before any station but the keyboard watched it, taken into its
+// merge as they were counted: they count under any rule.
+inline constexpr int32_t counted_before_station = -1;
 
 // One station's word that a boat crossed the line, on the race's clock (milliseconds from the
 // start). `sequence` is the station's own number of the report, so that one sent twice is

@@ -12,6 +12,7 @@
 #include "board/board_face.h"
 #include "board/board_menu.h"
 #include "board/race_events.h"
+#include "board/stations_face.h"
 #include "engine/crossing_input.h"
 #include "platform/core/clock.h"
 #include "platform/qt/shell.h"
@@ -84,12 +85,16 @@ void Decoder::connect_to(const stations::DecoderAddress& address, bool for_this_
     }
     clock_ = stations::DecoderClock();
     link_.open(address);
+    in_use_ = true;
+    publish_boats();
     emit changed();
 }
 
 void Decoder::disconnect_decoder() {
     settings_->remove(address_key);
     link_.close();
+    in_use_ = false;
+    publish_boats();
     clock_ = stations::DecoderClock();
     if (notice_ != nullptr) notice_->close();
     emit changed();
@@ -184,17 +189,37 @@ void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
         boats_.crossed_unknown(transponder, static_cast<int32_t>(moment));
         return;
     }
-    if (engine::register_pass_at(board_.race_data(), *boat, static_cast<int32_t>(moment))) {
+    if (count(*boat, static_cast<int32_t>(moment))) {
         ++counts_.counted;
     } else {
         ++counts_.refused;
     }
 }
 
+bool Decoder::count(int32_t boat, int32_t moment) {
+    stations::StationReport r;
+    r.station = board::decoder_station;
+    r.boat = boat;
+    r.moment_ms = moment;
+    r.sequence = ++sequence_;
+    return board_.stations().report(r) == board::ReportVerdict::taken;
+}
+
+void Decoder::publish_boats() {
+    std::vector<int32_t> boats;
+    if (in_use_) {
+        for (const auto& [transponder, boat] : boats_.assigned()) boats.push_back(boat);
+        std::sort(boats.begin(), boats.end());
+    }
+    board_.stations().set_decoder_boats(std::move(boats));
+}
+
 void Decoder::assign(uint32_t transponder, int32_t boat) {
     const std::vector<int32_t> seen = boats_.assign(transponder, boat);
+    // The boat is the decoder's from now on, so its crossings so far join its merge.
+    publish_boats();
     for (const int32_t moment : seen) {
-        if (engine::register_pass_at(board_.race_data(), boat, moment)) {
+        if (count(boat, moment)) {
             ++counts_.counted;
         } else {
             ++counts_.refused;
@@ -211,6 +236,7 @@ void Decoder::unassign_boat(int32_t boat) {
 }
 
 void Decoder::save_boats() {
+    publish_boats();
     QStringList pairs;
     for (const auto& [transponder, boat] : boats_.assigned()) {
         pairs << QString::fromStdString(transponder_text(transponder)) + QLatin1Char('=') +

@@ -73,12 +73,18 @@ class Decoder : public QObject {
     void start_clock();
     int64_t since_start() const;
     void save_boats();
+    // A crossing of the boat at the moment, reported to the board's merged count.
+    bool count(int32_t boat, int32_t moment);
+    // The boats the decoder counts, told to the board while a decoder is in use.
+    void publish_boats();
 
     board::BoardFace& board_;
     std::unique_ptr<QSettings> settings_;
     DecoderLink link_;
     stations::DecoderClock clock_;
     TransponderBoats boats_;
+    bool in_use_ = false;  // a decoder is connected or being connected to
+    uint64_t sequence_ = 0;
     Counts counts_;
     bool running_ = false;  // a race the decoder was started for, until it ends
     QPointer<DecoderWindow> window_;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "additions/decoder/decoder_window.h"
+#include "board/stations_face.h"
 #include "tests/board/scoreboard_fixture.h"
 
 namespace scoreboard_test {
@@ -69,16 +70,21 @@ TEST_F(DecoderAdditionTest, CrossingsCountAtTheDecodersMomentsAndAKeyOnTheSameOn
     ASSERT_TRUE(pump_until([&] { return racer(1).laps == 1; })) << decoder->counts().unstarted;
     EXPECT_EQ(racer(1).pass_ms[1], start() + 20'000);
 
-    // The key first, the decoder's report of the same crossing later: counted once, at the
-    // moment of the report that came first.
+    // The key first, the decoder's report of the same crossing later: one crossing, at the
+    // earlier stamp, the decoder's, whichever report came first.
     clock.set(start() + 21'000);
     press_f_key(2);
     ASSERT_TRUE(pump_until([&] { return racer(2).laps == 1; }));
+    EXPECT_EQ(racer(2).pass_ms[1], start() + 21'000);
     clock.set(start() + 21'200);
     crossing("2B", 20'900);
-    ASSERT_TRUE(pump_until([&] { return decoder->counts().refused == 1; }));
+    ASSERT_TRUE(pump_until([&] { return racer(2).pass_ms[1] == start() + 20'900; }));
     EXPECT_EQ(racer(2).laps, 1);
-    EXPECT_EQ(racer(2).pass_ms[1], start() + 21'000);
+    EXPECT_EQ(racer(2).lap_ms[1], 20'900);
+    ASSERT_EQ(form->stations().crossings(2).size(), 1u);
+    EXPECT_EQ(form->stations().crossings(2)[0].seen_by,
+              (std::vector<int32_t>{stations::keyboard_station, board::decoder_station}));
+    EXPECT_EQ(form->stations().crossings(2)[0].spread_ms, 100);
 
     // A lap the decoder missed is keyed by hand; the decoder's next one counts after it.
     clock.set(start() + 40'000);
@@ -90,7 +96,7 @@ TEST_F(DecoderAdditionTest, CrossingsCountAtTheDecodersMomentsAndAKeyOnTheSameOn
     EXPECT_EQ(racer(1).pass_ms[2], start() + 40'000);
     EXPECT_EQ(racer(1).pass_ms[3], start() + 60'000);
     EXPECT_EQ(racer(1).lap_ms[3], 20'000);
-    EXPECT_EQ(decoder->counts().counted, 2u);
+    EXPECT_EQ(decoder->counts().counted, 3u);
 
     form->Button2->click();  // "СТОП"
     EXPECT_TRUE(heard("%C&%I&%F&"));

@@ -141,7 +141,7 @@ TEST_F(JournalSearchTest, AShorterJournalBesideARestoredCopyIsReadFromTheCopy) {
 }
 
 TEST_F(JournalSearchTest, ANewerVersionIsNamedAndCarriageReturnsAreRead) {
-    put(QStringLiteral("later.journal"), journal::checked_line("ecoboard-journal 3") + "x\n");
+    put(QStringLiteral("later.journal"), journal::header_line(journal::format_version + 1) + "x\n");
     std::string copied;
     for (const char c : journal_bytes(1'700'000'000'000, 2)) {
         if (c == '\n') copied += '\r';

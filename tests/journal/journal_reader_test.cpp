@@ -42,7 +42,7 @@ class JournalBytes : public testing::JournalledRace {
 TEST_F(JournalBytes, AWholeJournalReadsBackEveryRecord) {
     const JournalRead read = read_journal(bytes);
     EXPECT_EQ(read.status, ReadStatus::whole);
-    EXPECT_EQ(read.version, 2);
+    EXPECT_EQ(read.version, format_version);
     EXPECT_EQ(read.records, records);
 }
 
@@ -142,7 +142,7 @@ const Damage damages[] = {
      ReadStatus::bad_line, LineFault::out_of_place},
     {"a_later_version", 0,
      [](std::string& b, std::size_t) {
-         b.replace(0, b.find('\n') + 1, checked_line("ecoboard-journal 3"));
+         b.replace(0, b.find('\n') + 1, header_line(format_version + 1));
      },
      ReadStatus::other_version, LineFault::none},
     {"version_zero", 0,

@@ -37,7 +37,7 @@ constexpr std::size_t member_count() {
 
 // A field added to a record must be written and read by its kind's row in journal_record.cpp,
 // and set in that kind's record below, so the round trip shows a row that leaves it out.
-static_assert(member_count<Record>() == 14, "a new Record field: see one_of_each_kind()");
+static_assert(member_count<Record>() == 17, "a new Record field: see one_of_each_kind()");
 static_assert(member_count<engine::RaceSettings>() == 10,
               "a new settings field: see the arm record's row and one_of_each_kind()");
 
@@ -85,7 +85,29 @@ std::vector<NamedRecord> one_of_each_kind() {
         r.moment_ms = moment_ms;
         return r;
     };
+    Record report = make(RecordKind::report);
+    report.station = 100;
+    report.racer = 12;
+    report.moment_ms = 86'399'999;
+    report.lap_ms = 350;
+    report.sequence = 9'007'199'254'740'993;
+    Record merge_taken = make(RecordKind::merge);
+    merge_taken.outcome = "remove_at";
+    merge_taken.racer = 4;
+    merge_taken.lap = 120;
+    merge_taken.moment_ms = 36'005'000;
+    Record merge_put = make(RecordKind::merge);
+    merge_put.outcome = "add_at";
+    merge_put.racer = 1;
+    merge_put.moment_ms = 1;
+    Record stations = make(RecordKind::stations);
+    stations.outcome = "majority";
+    stations.setup = "1 Судья Иванов: 1,2,3; 100 декодер: 4";
     return {
+        {"report", report},
+        {"merge_remove_at", merge_taken},
+        {"merge_add_at", merge_put},
+        {"stations", stations},
         {"correction_remove_last", correction("remove_last", 12, 0)},
         {"correction_restore_removed", correction("restore_removed", 1, 0)},
         {"correction_move_last", correction("move_last", 4, 9)},
@@ -250,6 +272,19 @@ TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
     }
 }
 
+TEST(RecordLine, TheStationsKindsAreNoKindsOfAnEarlierVersion) {
+    // A version 2 journal with such a line was damaged or made by no program of ours.
+    for (const char* text : {"report 1 2 3 1 4 5 0 7", "merge 1 2 3 add_at 4 0 5",
+                             "stations 1 2 3 any -"}) {
+        const std::string line = without_end(checked_line(text));
+        EXPECT_EQ(parse_record_line(line, 2).fault, LineFault::unknown_kind) << text;
+        EXPECT_EQ(parse_record_line(line, 3).fault, LineFault::none) << text;
+    }
+    // A merge only takes or puts a crossing.
+    EXPECT_EQ(parse_record_line(without_end(checked_line("merge 1 2 3 move_at 4 0 5"))).fault,
+              LineFault::malformed);
+}
+
 TEST(RecordLine, ALineWithoutItsChecksumIsDamaged) {
     for (const char* line : {"", "start 5 36000000", "start 5 36000000 *", "*00000000",
                              "start 5 36000000 *0000000G"}) {
@@ -259,8 +294,8 @@ TEST(RecordLine, ALineWithoutItsChecksumIsDamaged) {
 
 TEST(HeaderLine, NamesTheFormatAndVersion) {
     const std::string line = header_line();
-    EXPECT_EQ(line.rfind("ecoboard-journal 2 *", 0), 0u) << line;
-    EXPECT_EQ(parse_header_line(line.substr(0, line.size() - 1)), std::optional<int32_t>(2));
+    EXPECT_EQ(line.rfind("ecoboard-journal 3 *", 0), 0u) << line;
+    EXPECT_EQ(parse_header_line(line.substr(0, line.size() - 1)), std::optional<int32_t>(3));
     EXPECT_EQ(parse_header_line("ecoboard-journal 1"), std::nullopt) << "no checksum";
     EXPECT_EQ(parse_header_line("Eco-expert Race1"), std::nullopt);
 }
