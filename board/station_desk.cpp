@@ -314,4 +314,17 @@ void StationDesk::on_merged(std::function<void(int32_t)> follower) {
     followers_.push_back(std::move(follower));
 }
 
+void StationDesk::station_note(int32_t station, const QString& text) {
+    std::vector<int32_t> boats;
+    for (int32_t k = 1; k <= stations::desk_boats; ++k) {
+        if (desk_.setup().watches(station, k)) boats.push_back(k);
+    }
+    for (const auto& f : note_followers_) f(boats, text);
+}
+
+void StationDesk::on_station_note(
+    std::function<void(const std::vector<int32_t>&, const QString&)> follower) {
+    note_followers_.push_back(std::move(follower));
+}
+
 }  // namespace board

@@ -40,6 +40,9 @@ class StationDesk : public QObject, public Stations, public engine::StationKeys 
     QString station_name(int32_t id) const override;
     std::vector<int32_t> boat_stations(int32_t boat) const override;
     void on_merged(std::function<void(int32_t)> follower) override;
+    void station_note(int32_t station, const QString& text) override;
+    void on_station_note(
+        std::function<void(const std::vector<int32_t>&, const QString&)> follower) override;
 
     bool station_key(int32_t racer, int32_t moment_ms) noexcept override;
 
@@ -70,6 +73,7 @@ class StationDesk : public QObject, public Stations, public engine::StationKeys 
     stations::RaceDesk desk_;
     uint64_t key_sequence_ = 0;
     std::vector<std::function<void(int32_t)>> followers_;
+    std::vector<std::function<void(const std::vector<int32_t>&, const QString&)>> note_followers_;
     struct Waiting {
         uint32_t seq_end;
         std::function<void()> done;

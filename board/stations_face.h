@@ -73,6 +73,12 @@ class Stations {
     // Told on the UI thread after a report changed a boat's merged crossings.
     virtual void on_merged(std::function<void(int32_t boat)> follower) = 0;
 
+    // Something the jury must know of a station for the race (its page taken over by another
+    // device): told to the followers with the station's boats.
+    virtual void station_note(int32_t station, const QString& text) = 0;
+    virtual void on_station_note(
+        std::function<void(const std::vector<int32_t>& boats, const QString& text)> follower) = 0;
+
   protected:
     ~Stations() = default;
 };

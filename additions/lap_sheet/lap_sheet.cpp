@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "additions/lap_sheet/station_marks.h"
 #include "board/board_face.h"
 #include "board/correction_flow.h"
 #include "board/race_time_text.h"
+#include "board/stations_face.h"
 #include "engine/corrections.h"
 
 namespace board {
@@ -125,6 +127,11 @@ LapSheet::LapSheet(board::BoardFace& board, int32_t racer, EntryNames names)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(entry);
     layout->addWidget(interruption);
+    stations_note = new QLabel(this);
+    stations_note->setObjectName(QStringLiteral("StationsNote"));
+    stations_note->setWordWrap(true);
+    stations_note->hide();
+    layout->addWidget(stations_note);
     layout->addWidget(table);
     layout->addLayout(crossing_row);
     layout->addLayout(add_row);
@@ -164,6 +171,7 @@ void LapSheet::refresh() {
         state != engine::RaceState::race_aborted && state != engine::RaceState::preparation_aborted;
     if (!in_race) record = engine::TRacer{};
     std::vector<SheetRow> rows = sheet_rows(record, history, facts);
+    mark_stations(rows, in_race, facts.race_start_ms);
     seen_last_pass_ms_ = engine::last_crossing_ms(record, facts.race_start_ms);
 
     const int32_t keep = selected_lap();
@@ -215,6 +223,38 @@ void LapSheet::refresh() {
     for (int32_t j = 1; j <= engine::keyed_racers; ++j) {
         move_actions_[j]->setVisible(j <= racer_count && j != racer_);
     }
+}
+
+void LapSheet::mark_stations(std::vector<SheetRow>& rows, bool in_race, int32_t race_start_ms) {
+    Stations& stations = board_.stations();
+    const std::vector<int32_t> watching =
+        in_race ? stations.boat_stations(racer_) : std::vector<int32_t>{};
+    stations_note->setVisible(!watching.empty());
+    if (watching.empty()) return;
+    const auto name = [&stations](int32_t id) { return stations.station_name(id); };
+    const StationMarks marks =
+        station_marks(stations.crossings(racer_), name, stations.rule(), race_start_ms);
+    for (SheetRow& row : rows) {
+        const QString mark = marks.mark_of(row.pass_ms);
+        if (mark.isEmpty()) continue;
+        row.marks = row.marks.isEmpty() ? mark : row.marks + QStringLiteral(", ") + mark;
+    }
+    QStringList names;
+    for (const int32_t id : watching) names << name(id);
+    QStringList lines;
+    lines << QStringLiteral("Считают: %1; правило «%2»")
+                 .arg(names.join(QStringLiteral(", ")),
+                      stations.rule() == stations::MergeRule::majority
+                          ? QStringLiteral("большинство")
+                          : QStringLiteral("любой"));
+    lines << marks.uncounted;
+    lines << station_notes_;
+    stations_note->setText(lines.join(QLatin1Char('\n')));
+}
+
+void LapSheet::add_station_note(const QString& text) {
+    if (!station_notes_.contains(text)) station_notes_ << text;
+    refresh();
 }
 
 void LapSheet::name_move_targets() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -64,7 +65,12 @@ class LapSheet : public QWidget {
     // The competitor the race day's entries give the boat, or "нет в списке участников" where
     // the race has entries but none for it; hidden on a race without entries.
     QLabel* entry = nullptr;
+    // On a boat the stations merge: who counts it and by which rule, the crossings the rule
+    // left uncounted, and what befell its stations (a page taken over).
+    QLabel* stations_note = nullptr;
     const std::vector<SheetRow>& rows() const { return rows_; }
+    // A line about the boat's stations kept under the sheet's table for the race.
+    void add_station_note(const QString& text);
 
   private:
     void say(const QString& text);
@@ -72,10 +78,12 @@ class LapSheet : public QWidget {
     int32_t selected_lap() const;
     void name_move_targets();
     bool add_moments(const std::vector<int32_t>& after_start_ms);
+    void mark_stations(std::vector<SheetRow>& rows, bool in_race, int32_t race_start_ms);
 
     board::BoardFace& board_;
     int32_t racer_;
     EntryNames names_;
+    QStringList station_notes_;
     QMenu* move_menu_ = nullptr;
     std::array<QAction*, engine::keyed_racers + 1> move_actions_{};
     std::vector<SheetRow> rows_;

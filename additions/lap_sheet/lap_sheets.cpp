@@ -12,6 +12,7 @@
 #include "board/correction_flow.h"
 #include "board/race_events.h"
 #include "board/racer_menu.h"
+#include "board/stations_face.h"
 #include "engine/corrections.h"
 #include "platform/qt/shell.h"
 
@@ -43,6 +44,16 @@ LapSheets::LapSheets(board::BoardFace& board, EntryNames names)
     connect(undo_key, &QShortcut::activated, this, [this] { undo(); });
     connect(redo_key, &QShortcut::activated, this, [this] { redo(); });
 
+    board.stations().on_merged([this](int32_t boat) { follow(boat); });
+    board.stations().on_station_note(
+        [this](const std::vector<int32_t>& boats, const QString& text) {
+            for (const int32_t k : boats) {
+                if (k < 1 || k > engine::keyed_racers) continue;
+                QStringList& notes = notes_[static_cast<std::size_t>(k)];
+                if (!notes.contains(text)) notes << text;
+                if (LapSheet* sheet = sheet_of(k)) sheet->add_station_note(text);
+            }
+        });
     board.events().subscribe([this](const RaceEvent& event) {
         switch (event.kind) {
             case RaceEventKind::racer_shown:
@@ -54,8 +65,12 @@ LapSheets::LapSheets(board::BoardFace& board, EntryNames names)
                 break;
             case RaceEventKind::armed:
             case RaceEventKind::started:
-            case RaceEventKind::stopped:
             case RaceEventKind::restarted:
+                // A new race: what befell the stations of the last one is no news of this one.
+                for (QStringList& notes : notes_) notes.clear();
+                follow(0);
+                break;
+            case RaceEventKind::stopped:
             case RaceEventKind::cancelled:
             case RaceEventKind::finished:
             case RaceEventKind::confirmed:
@@ -85,6 +100,8 @@ LapSheet* LapSheets::open(int32_t k) {
     if (sheet == nullptr) {
         sheet = new LapSheet(board_, k, names_);
         sheets_[k] = sheet;
+        for (const QString& note : notes_[static_cast<std::size_t>(k)])
+            sheet->add_station_note(note);
         sheet->show();
     } else {
         sheet->refresh();

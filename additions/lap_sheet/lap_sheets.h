@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,7 @@ class LapSheets : public QObject {
     board::BoardFace& board_;
     EntryNames names_;
     std::array<QPointer<LapSheet>, engine::keyed_racers + 1> sheets_{};
+    std::array<QStringList, engine::keyed_racers + 1> notes_{};
 };
 
 // Puts the lap sheets on the board (once, from install_additions), naming the racers by `names`.

@@ -21,6 +21,7 @@
 #include "additions/race_day/race_entries.h"
 #include "board/additions.h"
 #include "board/racer_menu.h"
+#include "board/stations_face.h"
 #include "engine/crossing_input.h"
 #include "tests/board/scoreboard_fixture.h"
 
@@ -264,6 +265,41 @@ TEST_F(LapSheetTest, InterruptionOfARestoredRaceShownAboveTheLaps) {
     form->Button3->click();  // cancel
     EXPECT_TRUE(form->race.interruptions.empty());
     EXPECT_TRUE(pump_until([&] { return sheet->interruption->isHidden(); }));
+}
+
+TEST_F(LapSheetTest, AMergedBoatsSheetShowsWhoSawEachCrossing) {
+    form->stations().set_stations(
+        {{1, QStringLiteral("судья 1"), {2}}, {2, QStringLiteral("судья 2"), {2}}});
+    form->stations().set_rule(stations::MergeRule::majority);
+    drive_to(Situation::running);
+    const int32_t start = form->race.race_start_ms.load();
+    clock.set(start + 30'000);
+    form->stations().report({1, 2, start + 10'000, 30, 1});
+    form->stations().report({2, 2, start + 10'100, 30, 1});
+    form->stations().report({2, 2, start + 20'000, 30, 2});  // alone: not counted
+    LapSheet* sheet = sheets->open(2);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(pump_until([&] { return sheet->table->rowCount() == 1; }));
+    EXPECT_EQ(column(sheet, 3)[0], QStringLiteral("лучший, судья 1 и судья 2, нет клавиатуры"));
+    EXPECT_TRUE(sheet->stations_note->isVisibleTo(sheet));
+    const QString note = sheet->stations_note->text();
+    EXPECT_TRUE(note.contains(
+        QStringLiteral("Считают: клавиатура, судья 1, судья 2; правило «большинство»")))
+        << note.toStdString();
+    EXPECT_TRUE(
+        note.contains(QStringLiteral("Не засчитано (большинство): 00:20,00 — только судья 2")))
+        << note.toStdString();
+    // The keyboard's press of that crossing makes it two of three: counted, and the sheet follows.
+    cross(2, 20'150);
+    ASSERT_TRUE(pump_until([&] { return sheet->table->rowCount() == 2; }));
+    EXPECT_FALSE(sheet->stations_note->text().contains(QStringLiteral("Не засчитано")));
+    form->stations().station_note(2,
+                                  QStringLiteral("судья 2: страница открыта на другом устройстве"));
+    EXPECT_TRUE(sheet->stations_note->text().contains(QStringLiteral("другом устройстве")));
+    // A boat no station watches shows no such line.
+    LapSheet* plain = sheets->open(1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->stations_note->isVisibleTo(plain));
 }
 
 TEST_F(LapSheetTest, ProtocolHoldsTheSheetsCorrections) {
