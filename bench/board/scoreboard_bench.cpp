@@ -22,6 +22,7 @@
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/race_day/race_day.h"
 #include "additions/sound/sound_switches.h"
+#include "bench/board/panel_timing.h"
 #include "board/Unit1.h"
 #include "board/app_options.h"
 #include "board/fonts.h"
@@ -42,35 +43,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-void report_percentiles(benchmark::State& state, std::vector<double>& samples) {
-    if (samples.empty()) return;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        const auto i = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1));
-        return samples[i];
-    };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = samples.back();
-}
-
-// Called by a probe on the UI thread once what is measured has happened. Qt's own UNIX event
-// dispatcher (QT_NO_GLIB=1), having delivered the posted events, still blocks when asked to wait
-// for more; this ends that wait so that wait_for_events_until sees the probe's result. It comes
-// after the moment measured, so it costs the figures nothing.
-void stop_waiting() {
-    QAbstractEventDispatcher::instance()->interrupt();
-}
-
-void wait_for_events_until(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::Clock;
+using bench::micros;
+using bench::report_percentiles;
+using bench::stop_waiting;
+using bench::wait_for_events_until;
 
 void BM_BareHandOff(benchmark::State& state) {
     platform::QtDispatcher dispatcher;
