@@ -19,6 +19,13 @@ DecoderLink::DecoderLink(QObject* parent) : QObject(parent) {
     answer_.setSingleShot(true);
     connect(&answer_, &QTimer::timeout, this,
             [this] { drop(State::no_answer, QStringLiteral("нет ответа")); });
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(quiet_probe_ms);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        if (state_ != State::connected || device_ == nullptr) return;
+        if (!send(stations::decoder_connect)) return;
+        answer_.start(answer_wait_ms);
+    });
 }
 
 DecoderLink::~DecoderLink() {
@@ -39,6 +46,7 @@ void DecoderLink::close() {
     address_.reset();
     retry_.stop();
     answer_.stop();
+    quiet_.stop();
     if (device_ != nullptr) {
         device_->disconnect(this);
         device_->close();
@@ -146,10 +154,9 @@ void DecoderLink::read_ready() {
         last_message_.start();
         // Any message read shows a decoder at the line, the answer or a crossing already on
         // its way; none is held back for the handshake.
-        if (state_ == State::connecting) {
-            answer_.stop();
-            connected();
-        }
+        answer_.stop();
+        if (state_ == State::connecting) connected();
+        watch_quiet();
         emit message_read(m);
         if (device_ == nullptr) return;  // closed by whoever was told
     }
@@ -160,10 +167,17 @@ void DecoderLink::read_ready() {
 void DecoderLink::connected() {
     told_ = false;
     set_state(State::connected);
+    watch_quiet();
+}
+
+void DecoderLink::watch_quiet() {
+    // Over TCP the connection itself tells a decoder gone; a decoder need not answer there.
+    if (address_ && address_->kind == stations::DecoderAddress::Kind::serial) quiet_.start();
 }
 
 void DecoderLink::drop(State state, const QString& why) {
     answer_.stop();
+    quiet_.stop();
     if (device_ != nullptr) {
         QIODevice* gone = device_;
         device_ = nullptr;

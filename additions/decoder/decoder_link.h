@@ -46,6 +46,10 @@ class DecoderLink : public QObject {
     uint64_t messages() const { return messages_; }
 
     void set_retry_ms(int ms) { retry_.setInterval(ms); }
+    // A serial line silent this long is asked "%C&" again: a decoder switched off behind an
+    // adapter that stays plugged in gives the port no error, only silence.
+    static constexpr int quiet_probe_ms = 5000;
+    void set_quiet_ms(int ms) { quiet_.setInterval(ms); }
 
   signals:
     void message_read(const stations::DecoderMessage& message);
@@ -59,6 +63,7 @@ class DecoderLink : public QObject {
     void drop(State state, const QString& why);
     void set_state(State state, const QString& why = {});
     void connected();
+    void watch_quiet();
 
     std::optional<stations::DecoderAddress> address_;
     QPointer<QIODevice> device_;
@@ -68,6 +73,7 @@ class DecoderLink : public QObject {
     bool told_ = false;
     QTimer retry_;
     QTimer answer_;
+    QTimer quiet_;
     QElapsedTimer last_message_;
     uint64_t messages_ = 0;
 };

@@ -269,6 +269,30 @@ TEST(DecoderLinkSerial, APulledCableIsAFaultTold) {
     EXPECT_EQ(told.faults.size(), 1u);
 }
 
+TEST(DecoderLinkSerial, ADecoderFallenSilentIsAskedAgainAndDroppedWithoutAnAnswer) {
+    SerialDecoder decoder;
+    DecoderLink link;
+    link.set_quiet_ms(150);
+    link.set_retry_ms(60'000);
+    Told told(link);
+    link.open(decoder.address());
+    decoder.let_go();
+    ASSERT_TRUE(decoder.heard("%C&"));
+    decoder.say("%A&");
+    ASSERT_TRUE(pump_until([&] { return link.state() == DecoderLink::State::connected; }));
+    // Quiet: asked again, and it answers, so it stays.
+    ASSERT_TRUE(decoder.heard("%C&%C&"));
+    decoder.say("%A&");
+    pump_for(DecoderLink::answer_wait_ms + 100);
+    EXPECT_EQ(link.state(), DecoderLink::State::connected);
+    EXPECT_TRUE(told.faults.empty());
+    // Switched off behind its adapter: asked again, no answer, gone and told once.
+    ASSERT_TRUE(decoder.heard("%C&%C&%C&"));
+    ASSERT_TRUE(pump_until([&] { return link.state() == DecoderLink::State::no_answer; }));
+    ASSERT_EQ(told.faults.size(), 1u);
+    EXPECT_EQ(told.faults[0], QStringLiteral("нет ответа"));
+}
+
 TEST(DecoderLinkSerial, AMissingPortIsAnError) {
     DecoderLink link;
     Told told(link);
