@@ -26,8 +26,8 @@ const QCommandLineOption decoder(
     QStringLiteral("АДРЕС"));
 const QCommandLineOption judge(
     QStringLiteral("judge"),
-    QStringLiteral("Судья с телефоном для лодок из списка (например 1,2,3) на этот запуск; "
-                   "по одному на судью, только вместе с --web-port."),
+    QStringLiteral("Судья с телефоном для лодок списка (1,2,3) на этот запуск; повторяется, "
+                   "нужен --web-port."),
     QStringLiteral("ЛОДКИ"));
 const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                               QStringLiteral("Показать эту справку и выйти."));
