@@ -266,10 +266,11 @@ void JudgesWindow::show_link(Panel& panel, int32_t number) {
     const event::JudgeEntry* judge = judges_.judge(number);
     if (!judge) return;
     const QString link = judge_link(view_.is_on() ? view_.url() : QString(), judge->token);
-    if (panel.link->text() == link && !link.isEmpty() == !panel.code->pixmap().isNull()) return;
-    panel.link->setText(link);
-    panel.link->setPlaceholderText(QStringLiteral("появится, когда включён просмотр в сети"));
     panel.copy->setEnabled(!link.isEmpty());
+    panel.link->setPlaceholderText(QStringLiteral("появится, когда включён просмотр в сети"));
+    // The code is drawn again only for a link of its own.
+    if (panel.link->text() == link && link.isEmpty() == panel.code->pixmap().isNull()) return;
+    panel.link->setText(link);
     if (link.isEmpty()) {
         panel.code->clear();
     } else {
