@@ -71,6 +71,8 @@ JudgesRoom install_judges(BoardFace& board, LiveView& view, Stations& stations,
     QMenu* menu = board.menu().menu();
     room.action = new QAction(QStringLiteral("Судьи…"), menu);
     room.action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    // The board's own shortcut opens it at any time; the item only shows the keys.
+    room.action->setShortcutContext(Qt::WidgetShortcut);
     const QList<QAction*> items = menu->actions();
     const qsizetype after = items.indexOf(view.address_action);
     menu->insertAction(after >= 0 && after + 1 < items.size() ? items[after + 1] : nullptr,

@@ -3,12 +3,18 @@
 // and the room's menu item, shortcut and start-up lines.
 #include "additions/live_view/judges_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
+#include <cstdio>
+#include <functional>
 
 #include "additions/live_view/judges.h"
 #include "additions/live_view/judges_addition.h"
@@ -252,6 +258,44 @@ TEST_F(JudgesWindowTest, CommandLinesJudgesReplaceTheKeptOnesAndTheirLinksArePri
                             QString::fromStdString(judges->setup().judges[0].token));
     EXPECT_EQ(lines[1], QStringLiteral("Судья 2 (лодки 7): ") + url +
                             QString::fromStdString(judges->setup().judges[1].token));
+}
+
+// Standard output while `run` runs, through a file of the test's own.
+std::string printed(const QString& path, const std::function<void()>& run) {
+    std::fflush(stdout);
+    const int kept_out = dup(STDOUT_FILENO);
+    const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    run();
+    std::fflush(stdout);
+    dup2(kept_out, STDOUT_FILENO);
+    close(kept_out);
+    QFile out(path);
+    if (!out.open(QIODevice::ReadOnly)) return {};
+    return out.readAll().toStdString();
+}
+
+TEST_F(JudgesWindowTest, AtStartUpEachJudgesLinkIsPrintedAfterTheViewsAddress) {
+    board::AppOptions options;
+    options.web_port = 0;
+    options.judges = {{1, 2, 3}, {12}};
+    // As the program installs the view, on an address of the loopback block.
+    view = board::install_live_view(*form, options);
+    view->set_address_source([] { return QStringLiteral("127.0.0.1"); });
+    view->set_results_folder(folder.path());
+    install(options);
+    const std::string out = printed(folder.filePath(QStringLiteral("out.txt")), [&] {
+        pump_until([&] { return view->is_on(); });
+        pump_for(20);
+    });
+    ASSERT_TRUE(view->is_on());
+    const std::string link = view->url().toStdString() + "judge/";
+    EXPECT_EQ(out, view->url().toStdString() + "\n" + "Судья 1 (лодки 1, 2, 3): " + link +
+                       judges->setup().judges[0].token + "\n" + "Судья 2 (лодки 12): " + link +
+                       judges->setup().judges[1].token + "\n");
+    ASSERT_FALSE(served.empty()) << "the links were served as soon as the view came on";
+    EXPECT_EQ(served.back().size(), 2u);
 }
 
 }  // namespace
