@@ -176,16 +176,23 @@ JudgesWindow::Panel JudgesWindow::make_panel(int32_t number) {
     panel.name->setPlaceholderText(QStringLiteral("судья %1").arg(number));
     grid->addWidget(panel.name, 0, 1);
 
-    grid->addWidget(new QLabel(QStringLiteral("Лодки:"), panel.box), 1, 0);
-    auto* boat_row = new QHBoxLayout;
-    panel.boats = boat_boxes(panel.box, boat_row, QStringLiteral("JudgeBoat"));
-    grid->addLayout(boat_row, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Лодки:"), panel.box), 1, 0, Qt::AlignTop);
+    // Two rows of six, so that the row and its code fit the window's width.
+    auto* boat_grid = new QGridLayout;
+    for (int32_t boat = 1; boat <= Judges::boats; ++boat) {
+        panel.boats[boat] = new QCheckBox(QString::number(boat), panel.box);
+        panel.boats[boat]->setObjectName(QStringLiteral("JudgeBoat%1").arg(boat));
+        boat_grid->addWidget(panel.boats[boat], (boat - 1) / 6, (boat - 1) % 6);
+    }
+    boat_grid->setColumnStretch(6, 1);
+    grid->addLayout(boat_grid, 1, 1);
 
     grid->addWidget(new QLabel(QStringLiteral("Ссылка:"), panel.box), 2, 0);
     auto* link_row = new QHBoxLayout;
     panel.link = new QLineEdit(panel.box);
     panel.link->setObjectName(QStringLiteral("JudgeLink"));
     panel.link->setReadOnly(true);
+    panel.link->setMinimumWidth(160);
     panel.copy = new QPushButton(QStringLiteral("Копировать"), panel.box);
     panel.copy->setObjectName(QStringLiteral("JudgeCopy"));
     link_row->addWidget(panel.link, 1);
@@ -271,6 +278,7 @@ void JudgesWindow::show_link(Panel& panel, int32_t number) {
     // The code is drawn again only for a link of its own.
     if (panel.link->text() == link && link.isEmpty() == panel.code->pixmap().isNull()) return;
     panel.link->setText(link);
+    panel.link->setCursorPosition(0);
     if (link.isEmpty()) {
         panel.code->clear();
     } else {
