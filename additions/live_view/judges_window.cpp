@@ -67,7 +67,7 @@ JudgesWindow::JudgesWindow(Judges& judges, LiveView& view, QWidget* parent)
     hint_row->addWidget(hint, 1);
     hint_row->addWidget(switch_on_button);
     layout->addWidget(server_hint);
-    connect(switch_on_button, &QPushButton::clicked, this, [this] { view_.switch_on(); });
+    connect(switch_on_button, &QPushButton::clicked, this, [this] { view_.choose_on(); });
     local_note = new QLabel(LiveView::local_only_text(), this);
     local_note->setObjectName(QStringLiteral("JudgesLocalNote"));
     local_note->setWordWrap(true);

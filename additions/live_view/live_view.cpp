@@ -108,6 +108,11 @@ bool LiveView::switch_on() {
     return true;
 }
 
+bool LiveView::choose_on() {
+    settings_->setValue(on_key, true);
+    return switch_on();
+}
+
 void LiveView::switch_off() {
     address_timer_.stop();
     server_.reset();

@@ -56,6 +56,9 @@ class LiveView : public QObject {
     // Each tells the operator in a message why the view could not come on, and leaves it off.
     bool switch_on();
     void switch_off();
+    // The operator's choice from elsewhere than the menu: switched on and remembered, as the
+    // menu's item does, without opening the address's window.
+    bool choose_on();
     bool is_on() const { return server_ != nullptr; }
     // Switches the view off, and says so, once the machine's address is no longer the one
     // the phones were given; a view on this computer alone moves to the club's network as soon

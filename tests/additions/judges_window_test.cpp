@@ -19,6 +19,7 @@
 #include "additions/live_view/judges.h"
 #include "additions/live_view/judges_addition.h"
 #include "additions/live_view/live_view.h"
+#include "additions/live_view/live_view_window.h"
 #include "board/board_menu.h"
 #include "tests/additions/fake_stations.h"
 #include "tests/board/scoreboard_fixture.h"
@@ -108,6 +109,9 @@ TEST_F(JudgesWindowTest, ShowsTheSetUpAndWhileTheViewIsOffSaysSoWithItsSwitch) {
 
     window->switch_on_button->click();
     ASSERT_TRUE(view->is_on()) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_TRUE(view->remembered_on()) << "as the menu's switch is";
+    EXPECT_TRUE(view->window() == nullptr || !view->window()->isVisible())
+        << "the address's window stays closed; the judges' codes are in this one";
     EXPECT_TRUE(window->server_hint->isHidden());
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(view->server()->port());
     EXPECT_EQ(panel(1).link->text(), url + QStringLiteral("judge/") + QString(32, 'a'));
