@@ -16,12 +16,13 @@ struct AppOptions {
     std::optional<bool> tones;    // --sound tones[,voice]: a tone for every key, this run
     std::optional<bool> voice;    // --sound [tones,]voice: spoken calls, this run
     QString decoder;              // --decoder tcp:HOST:PORT | serial:PATH: the decoder, this run
+    bool help = false;            // -h, --help: the options, each in a line, and nothing else
+    bool version = false;         // --version: the version, and nothing else
+    QString error;                // why the command line was refused; empty when it was not
+    bool ok() const { return error.isEmpty(); }
+
     // --judge 1,2,3 (repeatable, with --web-port): a judge's phone for those boats, this run
     std::vector<std::vector<int32_t>> judges;
-    bool help = false;     // -h, --help: the options, each in a line, and nothing else
-    bool version = false;  // --version: the version, and nothing else
-    QString error;         // why the command line was refused; empty when it was not
-    bool ok() const { return error.isEmpty(); }
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program's own name first. Help and
