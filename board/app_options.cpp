@@ -24,14 +24,44 @@ const QCommandLineOption decoder(
     QStringLiteral("decoder"),
     QStringLiteral("Декодер транспондеров на этот запуск: tcp:ХОСТ:ПОРТ или serial:ПОРТ."),
     QStringLiteral("АДРЕС"));
+const QCommandLineOption judge(
+    QStringLiteral("judge"),
+    QStringLiteral("Судья с телефоном для лодок списка (1,2,3) на этот запуск; повторяется, "
+                   "нужен --web-port."),
+    QStringLiteral("ЛОДКИ"));
 const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                               QStringLiteral("Показать эту справку и выйти."));
 const QCommandLineOption version(QStringLiteral("version"),
                                  QStringLiteral("Показать версию программы и выйти."));
 
 const QList<QCommandLineOption>& all_options() {
-    static const QList<QCommandLineOption> all{entries, web_port, sound, decoder, help, version};
+    static const QList<QCommandLineOption> all{entries, web_port, sound,  decoder,
+                                               judge,   help,     version};
     return all;
+}
+
+// A judge's boats, each of 1..12 once; nullopt and why otherwise.
+std::optional<std::vector<int32_t>> judge_boats(const QString& text, QString& error) {
+    if (text.trimmed().isEmpty()) {
+        error = QStringLiteral("--judge: не указаны лодки судьи");
+        return std::nullopt;
+    }
+    std::vector<int32_t> boats;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool number = false;
+        const int boat = part.toInt(&number, 10);
+        if (!number || boat < 1 || boat > 12 || part.trimmed() != part) {
+            error = QStringLiteral("--judge: лодка должна быть числом от 1 до 12, а не «%1» в «%2»")
+                        .arg(part, text);
+            return std::nullopt;
+        }
+        if (std::find(boats.begin(), boats.end(), boat) != boats.end()) {
+            error = QStringLiteral("--judge: лодка %1 названа дважды в «%2»").arg(boat).arg(text);
+            return std::nullopt;
+        }
+        boats.push_back(boat);
+    }
+    return boats;
 }
 
 }  // namespace
@@ -126,6 +156,14 @@ AppOptions parse_app_options(const QStringList& arguments) {
             return options;
         }
         options.decoder = text;
+    }
+    for (const QString& text : parser.values(judge)) {
+        std::optional<std::vector<int32_t>> boats = judge_boats(text, options.error);
+        if (!boats) return options;
+        options.judges.push_back(std::move(*boats));
+    }
+    if (!options.judges.empty() && !options.web_port) {
+        options.error = QStringLiteral("--judge: ссылки судей работают только с --web-port");
     }
     return options;
 }

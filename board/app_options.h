@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace board {
 
@@ -18,6 +20,9 @@ struct AppOptions {
     bool version = false;         // --version: the version, and nothing else
     QString error;                // why the command line was refused; empty when it was not
     bool ok() const { return error.isEmpty(); }
+
+    // --judge 1,2,3 (repeatable, with --web-port): a judge's phone for those boats, this run
+    std::vector<std::vector<int32_t>> judges;
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program's own name first. Help and

@@ -75,6 +75,7 @@ bool LiveView::remembered_on() const {
 void LiveView::set_racer_names(RacerNames names) {
     names_ = std::move(names);
     publish();
+    emit racer_names_changed();
 }
 
 bool LiveView::switch_on() {
@@ -88,6 +89,7 @@ bool LiveView::switch_on() {
     // Asked only now: finding the folder may create it, which a view left off never does.
     if (results_folder_.isEmpty()) results_folder_ = protocol::protocol_folder();
     config.results_folder = std::filesystem::path(results_folder_.toStdU16String());
+    if (server_setup_) server_setup_(config);
     web::StartResult started = web::LiveServer::start(config);
     const web::StartError error = started.error;
     server_ = std::move(started.server);
@@ -102,7 +104,13 @@ bool LiveView::switch_on() {
     show_address(address);
     address_timer_.start();
     publish();
+    emit changed();
     return true;
+}
+
+bool LiveView::choose_on() {
+    settings_->setValue(on_key, true);
+    return switch_on();
 }
 
 void LiveView::switch_off() {
@@ -111,7 +119,9 @@ void LiveView::switch_off() {
     published_.reset();
     url_.clear();
     if (window_) window_->hide();
+    const bool was_on = toggle_action->isChecked();
     set_on(false);
+    if (was_on) emit changed();
 }
 
 void LiveView::set_on(bool on) {
@@ -134,6 +144,8 @@ void LiveView::show_address(const QString& lan) {
                                         : QStringLiteral("Адрес и QR-код…"));
     if (!window_) window_ = std::make_unique<LiveViewWindow>();
     window_->show_address(url_, local_only_ ? local_only_text() : QString());
+    // Told by switch_on itself once the view is wholly on.
+    if (address_timer_.isActive()) emit changed();
 }
 
 void LiveView::check_address() {
@@ -184,6 +196,12 @@ void LiveView::publish() {
     server_->publish(std::make_unique<const web::RaceSnapshot>(std::move(snapshot)));
 }
 
+void LiveView::print_start_lines() const {
+    for (const auto& lines : start_lines_) {
+        for (const QString& line : lines()) std::printf("%s\n", line.toUtf8().constData());
+    }
+}
+
 LiveView* install_live_view(board::BoardFace& board, const AppOptions& options) {
     auto* view = new LiveView(
         board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")),
@@ -196,6 +214,7 @@ LiveView* install_live_view(board::BoardFace& board, const AppOptions& options) 
             if (view->local_only()) {
                 std::printf("%s\n", LiveView::local_only_text().toUtf8().constData());
             }
+            view->print_start_lines();
             std::fflush(stdout);
         });
     }

@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "additions/live_view/live_snapshot.h"
 #include "board/app_options.h"
@@ -34,6 +36,16 @@ class LiveView : public QObject {
 
     // The race day's entries give the racers' names through this; without it names are "".
     void set_racer_names(RacerNames names);
+    const RacerNames& racer_names() const { return names_; }
+    // What a room beside the view adds to the server's set-up before each start.
+    void set_server_setup(std::function<void(web::ServerConfig&)> setup) {
+        server_setup_ = std::move(setup);
+    }
+    // Lines printed on standard output after the address when the view comes on at start-up.
+    void add_start_lines(std::function<QStringList()> lines) {
+        start_lines_.push_back(std::move(lines));
+    }
+    void print_start_lines() const;
     // Where the machine's address on the club's network comes from (tests give their own).
     void set_address_source(std::function<QString()> source) {
         address_source_ = std::move(source);
@@ -44,6 +56,9 @@ class LiveView : public QObject {
     // Each tells the operator in a message why the view could not come on, and leaves it off.
     bool switch_on();
     void switch_off();
+    // The operator's choice from elsewhere than the menu: switched on and remembered, as the
+    // menu's item does, without opening the address's window.
+    bool choose_on();
     bool is_on() const { return server_ != nullptr; }
     // Switches the view off, and says so, once the machine's address is no longer the one
     // the phones were given; a view on this computer alone moves to the club's network as soon
@@ -66,6 +81,11 @@ class LiveView : public QObject {
     QAction* toggle_action = nullptr;   // "Просмотр в сети" (checkable)
     QAction* address_action = nullptr;  // "Адрес и QR-код…"
 
+  signals:
+    // The view came on or went off, or its address changed.
+    void changed();
+    void racer_names_changed();
+
   private:
     void publish();
     void follow(const RaceEvent& event);
@@ -77,6 +97,8 @@ class LiveView : public QObject {
     std::optional<int> port_;
     RacerNames names_;
     std::function<QString()> address_source_;
+    std::function<void(web::ServerConfig&)> server_setup_;
+    std::vector<std::function<QStringList()>> start_lines_;
     QString results_folder_;
     std::unique_ptr<web::LiveServer> server_;
     std::unique_ptr<LiveViewWindow> window_;

@@ -22,8 +22,8 @@ for help in --help -h "--web-port http --help" "--fullscreen -h"; do
   cp "$work/out" "$work/help"
 done
 options=$(grep -oE '^  (-h, )?--[a-z-]+' "$work/help" | sed 's/.*--/--/' | sort -u)
-[ "$(wc -l <<<"$options")" -eq 6 ] || fail "--help names other options than the six: $options"
-for o in --entries --web-port --sound --decoder --help --version; do
+[ "$(wc -l <<<"$options")" -eq 7 ] || fail "--help names other options than the seven: $options"
+for o in --entries --web-port --sound --decoder --judge --help --version; do
   line=$(grep -E "^  (-h, )?$o( |$)" "$work/help")
   [ "$(grep -c . <<<"$line")" -eq 1 ] || fail "--help has no one line for $o"
   grep -qP '\p{Cyrillic}' <<<"$line" || fail "the line of $o is not in Russian: $line"
