@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "board/stations_face.h"
@@ -26,11 +27,20 @@ class FakeStations final : public board::Stations {
     std::vector<stations::MergedCrossing> crossings(int32_t) const override { return {}; }
     QString station_name(int32_t) const override { return {}; }
     void on_merged(std::function<void(int32_t)>) override {}
+    void set_decoder_boats(std::vector<int32_t>) override {}
+    void after_journal(std::function<void()> done) override { done(); }
+    std::vector<int32_t> boat_stations(int32_t) const override { return {}; }
+    void station_note(int32_t station, const QString& text) override {
+        notes.push_back({station, text});
+    }
+    void on_station_note(
+        std::function<void(const std::vector<int32_t>&, const QString&)>) override {}
 
     std::vector<std::vector<board::StationSetup>> told;
     std::vector<std::array<bool, 13>> keyboards;
     std::vector<stations::MergeRule> rules;
     std::vector<stations::StationReport> reports;
+    std::vector<std::pair<int32_t, QString>> notes;
     board::ReportVerdict verdict = board::ReportVerdict::taken;
 };
 
