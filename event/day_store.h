@@ -8,6 +8,7 @@
 
 #include "event/day_book.h"
 #include "event/day_races.h"
+#include "event/judge_setup.h"
 
 struct sqlite3;
 
@@ -25,9 +26,9 @@ std::optional<std::size_t> exported_entries(const std::filesystem::path& folder,
 // Whether the official agreed that the day's list may become shorter than its file beside.
 enum class FewerEntries { refuse, agreed };
 
-// The day's entries, heat overrides and number of counted heats, and every race's penalties and
-// whether it is left out, in an SQLite database: each change one transaction, so that a power
-// cut leaves the change whole or not at all.
+// The day's entries, heat overrides, number of counted heats and judges' set-up, and every
+// race's penalties and whether it is left out, in an SQLite database: each change one transaction,
+// so that a power cut leaves the change whole or not at all.
 class DayStore {
   public:
     struct Opened {
@@ -56,6 +57,12 @@ class DayStore {
     bool add_penalty(const std::string& journal_name, int32_t boat, const std::string& reason);
     bool remove_penalty(int64_t id);
     bool set_left_out(const std::string& journal_name, bool left_out);
+
+    // The judges' set-up of the day; nullopt when none was saved for it (or it could not be
+    // read: then last_error() says why).
+    std::optional<JudgeSetup> load_judges(const Day& day);
+    // Replaces the day's set-up whole; a set-up judge_setup_fault refuses is not kept.
+    bool save_judges(const Day& day, const JudgeSetup& setup);
 
     const std::string& last_error() const { return last_error_; }
     // The SQLite code the last failed change returned; SQLITE_OK (0) when it failed for another
