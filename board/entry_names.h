@@ -10,6 +10,7 @@ namespace board {
 struct BoatEntry {
     bool race_entered = false;  // the race's class and group have entries
     QString name;               // the competitor the boat carries, empty where none
+    QString transponder;        // that competitor's, as the decoder sends it ("1A"); or empty
 };
 
 // The entries' names as a room that shows racers asks for them, without knowing the race day:

@@ -19,6 +19,7 @@
 
 #include "additions/race_day/day_entries_window.h"
 #include "additions/race_day/day_standings_window.h"
+#include "additions/race_day/race_entries.h"
 #include "board/board_menu.h"
 #include "event/day_store.h"
 #include "event/entries.h"
@@ -320,6 +321,47 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     settle();
     EXPECT_EQ(board::race_day_entry_name(*form, 1), QStringLiteral("Анна"));
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
+}
+
+// The transponders are typed in the window as the decoder names them, kept upper case, refused
+// when not hexadecimal or when two competitors of a group would carry one; the armed race's
+// boats then carry them, a heat's override moving the transponder with its competitor.
+TEST_F(RaceDayTest, EntriesWindowEditsTheTranspondersTheArmedBoatsCarry) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    QTableWidget* entries = window->entries_table();
+    ASSERT_EQ(entries->columnCount(), 7);
+    EXPECT_EQ(entries->horizontalHeaderItem(6)->text(), QStringLiteral("Транспондер"));
+    entries->item(0, 6)->setText(QStringLiteral(" 1a "));
+    entries->item(1, 6)->setText(QStringLiteral("2B"));
+    EXPECT_EQ(window->save(), QString());
+    settle();
+    EXPECT_EQ(day->book().entries.at(0).transponder, "1A");
+    EXPECT_EQ(stored_book().entries.at(1).transponder, "2B");
+    window->load();
+    EXPECT_EQ(entries->item(0, 6)->text(), QStringLiteral("1A"));
+
+    entries->item(1, 6)->setText(QStringLiteral("01A"));
+    const QString twice = window->save();
+    EXPECT_TRUE(
+        twice.contains(QStringLiteral("Строка 2: транспондер 01A уже у участника строки 1")))
+        << twice.toStdString();
+    entries->item(1, 6)->setText(QStringLiteral("2Z"));
+    EXPECT_TRUE(window->save().contains(QStringLiteral("«2Z»")));
+    settle();
+    EXPECT_EQ(stored_book().entries.at(1).transponder, "2B") << "a refused table keeps nothing";
+
+    // The fixture arms the hydro final's first heat, three boats.
+    ASSERT_EQ(day->set_overrides({{"Eco-hydro", "Final", "Race1", 3, 2}}), QString());
+    settle();
+    arm();
+    settle();
+    EXPECT_EQ(board::boat_entry(*form, 1).transponder, QStringLiteral("1A"));
+    EXPECT_EQ(board::boat_entry(*form, 2).transponder, QString()) << "its competitor is on 3";
+    EXPECT_EQ(board::boat_entry(*form, 3).transponder, QStringLiteral("2B"));
+    EXPECT_EQ(board::boat_entry(*form, 3).name, QStringLiteral("=Борис"));
 }
 
 // An import is kept on the race day's thread after the entries window has filled itself: the
