@@ -185,18 +185,21 @@ bool damaged(int rc) {
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT;
 }
 
-// Opens a file that is there (never makes one) and checks it; the code, the handle in `db`.
-int open_existing(const std::filesystem::path& path, sqlite3** db) {
+// Opens a file that is there (never makes one) and checks it, migrating a version 1 store; the
+// code, the handle in `db`, the version it is read as in `version`. A version 1 store that cannot
+// be written (a read-only disk, an archive) is read as it is: its entries and penalties still
+// count, and no change is kept in it anyway.
+int open_existing(const std::filesystem::path& path, sqlite3** db, int* version) {
     const int rc = sqlite3_open_v2(path_utf8(path).c_str(), db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) return rc;
     sqlite3_busy_timeout(*db, busy_wait_ms);
-    int version = 0;
-    int checked = check_store(*db, &version);
+    int checked = check_store(*db, version);
     if (checked == SQLITE_OK) checked = exec(*db, "PRAGMA synchronous = FULL");
-    if (checked != SQLITE_OK || version == schema_version) return checked;
+    if (checked != SQLITE_OK || *version == schema_version) return checked;
     checked = migrate(*db);
-    if (checked == SQLITE_OK) checked = check_store(*db, &version);
-    if (checked == SQLITE_OK && version != schema_version) checked = SQLITE_NOTADB;
+    if ((checked & 0xff) == SQLITE_READONLY) return SQLITE_OK;
+    if (checked == SQLITE_OK) checked = check_store(*db, version);
+    if (checked == SQLITE_OK && *version != schema_version) checked = SQLITE_NOTADB;
     return checked;
 }
 
@@ -351,8 +354,8 @@ std::optional<std::size_t> exported_entries(const std::filesystem::path& folder,
     return entries.entries.size();
 }
 
-DayStore::DayStore(sqlite3* db, std::filesystem::path folder)
-    : db_(db), folder_(std::move(folder)) {}
+DayStore::DayStore(sqlite3* db, std::filesystem::path folder, int version)
+    : db_(db), folder_(std::move(folder)), version_(version) {}
 
 DayStore::~DayStore() {
     sqlite3_close(db_);
@@ -365,6 +368,7 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     const std::filesystem::file_status link = std::filesystem::symlink_status(path, error);
     const std::filesystem::file_status target = std::filesystem::status(path, error);
     sqlite3* db = nullptr;
+    int version = 0;
     std::string aside_note;
     if (std::filesystem::exists(link)) {
         if (std::filesystem::is_directory(target)) {
@@ -372,10 +376,10 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
             return out;
         }
         // A pipe, a device or a dangling link in the store's place is never opened: set aside.
-        int rc =
-            std::filesystem::is_regular_file(target) ? open_existing(path, &db) : SQLITE_NOTADB;
+        int rc = std::filesystem::is_regular_file(target) ? open_existing(path, &db, &version)
+                                                          : SQLITE_NOTADB;
         if (rc == SQLITE_OK) {
-            out.store.reset(new DayStore(db, folder));
+            out.store.reset(new DayStore(db, folder, version));
             return out;
         }
         sqlite3_close(db);
@@ -396,14 +400,14 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     }
     const Built built = build_store(folder, path);
     int rc = built.rc;
-    if (rc == SQLITE_OK) rc = open_existing(path, &db);
+    if (rc == SQLITE_OK) rc = open_existing(path, &db, &version);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         out.note = (aside_note.empty() ? std::string() : aside_note + ". ") +
                    open_failure(path, store_fault_text(rc));
         return out;
     }
-    out.store.reset(new DayStore(db, folder));
+    out.store.reset(new DayStore(db, folder, version));
     std::string said = aside_note.empty() ? std::string() : aside_note + " и собрана заново";
     if (said.empty() && (built.restored > 0 || !built.unread.empty())) {
         said = "База итогов дня собрана заново";
@@ -441,9 +445,10 @@ DayBook DayStore::load(const Day& day) {
     DayBook book;
     const std::string key = day_key(day);
     {
-        Statement s(db_,
-                    "SELECT class, grp, number, name, club, start_number, transponder FROM entries "
-                    "WHERE day = ?1 ORDER BY row");
+        Statement s(db_, version_ >= 2 ? "SELECT class, grp, number, name, club, start_number, "
+                                         "transponder FROM entries WHERE day = ?1 ORDER BY row"
+                                       : "SELECT class, grp, number, name, club, start_number, '' "
+                                         "FROM entries WHERE day = ?1 ORDER BY row");
         s.text(1, key);
         while (s.step() == SQLITE_ROW) {
             book.entries.push_back({s.column_text(0), s.column_text(1),
@@ -506,6 +511,11 @@ bool DayStore::replace_entries(const Day& day, const std::vector<Entry>& entries
         }
     }
     const std::string key = day_key(day);
+    // A store read as version 1 could not be written when opened: its table has no transponders.
+    if (version_ < 2) {
+        fewer_refused_ = false;
+        return fail(SQLITE_READONLY);
+    }
     if (!in_transaction([&] { return put_entries(db_, key, entries); })) return false;
     const std::string failed =
         write_atomically(entries_export_path(folder_, day), entries_csv(entries));
@@ -564,6 +574,7 @@ std::optional<JudgeSetup> DayStore::load_judges(const Day& day) {
     last_error_.clear();
     last_code_ = SQLITE_OK;
     fewer_refused_ = false;
+    if (version_ < 2) return std::nullopt;  // a store of before the judges' stations
     const std::string key = day_key(day);
     // One read transaction: a set-up saved meanwhile by another copy is seen whole or not at all.
     int rc = exec(db_, "BEGIN");
@@ -628,6 +639,10 @@ bool DayStore::save_judges(const Day& day, const JudgeSetup& setup) {
         last_code_ = SQLITE_OK;
         fewer_refused_ = false;
         return false;
+    }
+    if (version_ < 2) {
+        fewer_refused_ = false;
+        return fail(SQLITE_READONLY);
     }
     const std::string key = day_key(day);
     return in_transaction([&] {

@@ -74,7 +74,7 @@ class DayStore {
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
-    DayStore(sqlite3* db, std::filesystem::path folder);
+    DayStore(sqlite3* db, std::filesystem::path folder, int version);
     template <typename Fill>
     bool in_transaction(Fill fill);
     bool fail(int rc);
@@ -84,6 +84,7 @@ class DayStore {
     std::string last_error_;
     int last_code_ = 0;
     bool fewer_refused_ = false;
+    int version_;  // 1 only for a store that could not be migrated, being read-only
 };
 
 }  // namespace event

@@ -492,6 +492,38 @@ TEST_F(DayStoreTest, VersionOneStoreBusyIsLeftAsItWasAndMigratedLater) {
     EXPECT_EQ(store->load(day).entries, version_one_entries);
 }
 
+// An old store on a disk that takes no writes (an archive) cannot be migrated: it is read as it
+// is, set aside never, and a change is refused as on any read-only store.
+TEST_F(DayStoreTest, ReadOnlyVersionOneStoreIsReadAsItIs) {
+    const std::filesystem::path archive = folder / "archive";
+    std::filesystem::create_directories(archive);
+    if (mount("tmpfs", archive.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "no right to mount a small file system";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{archive};
+    const std::filesystem::path path = archive / std::string(store_file_name);
+    make_version_one(path);
+    const std::string before = file_bytes(path);
+    ASSERT_EQ(mount("tmpfs", archive.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+    const DayStore::Opened o = DayStore::open(archive);
+    ASSERT_TRUE(o.store) << o.note;
+    EXPECT_EQ(o.note, "");
+    const DayBook book = o.store->load(day);
+    EXPECT_EQ(book.entries, version_one_entries);
+    EXPECT_EQ(book.best_of, 3);
+    EXPECT_EQ(book.penalties.size(), 1u);
+    EXPECT_FALSE(o.store->load_judges(day).has_value());
+    EXPECT_EQ(o.store->last_error(), "");
+    EXPECT_FALSE(o.store->replace_entries(day, version_one_entries, FewerEntries::agreed));
+    EXPECT_EQ(o.store->last_code(), SQLITE_READONLY);
+    EXPECT_FALSE(o.store->save_judges(day, JudgeSetup{}));
+    EXPECT_FALSE(o.store->add_penalty("c.journal", 1, "буй"));
+    EXPECT_EQ(file_bytes(path), before);
+}
+
 // A store this version wrote opens as it is: nothing migrated, rebuilt or rewritten.
 TEST_F(DayStoreTest, VersionTwoStoreOpensUnchanged) {
     JudgeSetup setup;
