@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"EmptyName", header + good_row + "Эксперт,Группа 1,2,  \n",
                 "Строка 3: пустое имя участника"},
         BadFile{"TransponderNotHex", header_t + "Эксперт,Группа 1,1,Иван,1G\n",
-                 "Строка 2: транспондер «1G» — не шестнадцатеричный"},
+                "Строка 2: транспондер «1G» — не шестнадцатеричный"},
         BadFile{"TransponderTooLong", header_t + "Эксперт,Группа 1,1,Иван,123456789\n",
-                 "Строка 2: транспондер «123456789» длиннее 8 цифр"},
+                "Строка 2: транспондер «123456789» длиннее 8 цифр"},
         // A blank line between: the file's lines are named, not the list's rows.
         BadFile{"OneTransponderTwiceInAGroup",
-                 header_t + "Эксперт,Группа 1,1,Иван,1a\n\nЭксперт,Группа 2,1,Ян,1A\n" +
-                     "Эксперт,Группа 1,2,Пётр,1A\n",
-                 "Строка 5: транспондер 1A уже у участника строки 2 в этой группе"},
+                header_t + "Эксперт,Группа 1,1,Иван,1a\n\nЭксперт,Группа 2,1,Ян,1A\n" +
+                    "Эксперт,Группа 1,2,Пётр,1A\n",
+                "Строка 5: транспондер 1A уже у участника строки 2 в этой группе"},
         BadFile{"Windows1251", header + good_row + "Эксперт,Группа 1,2,\xCF\xE5\xF2\xF0\n",
                 "Строка 3: текст не в кодировке UTF-8"},
         BadFile{"UnclosedQuote", header + "Эксперт,Группа 1,2,\"Иван\n",
@@ -127,8 +127,8 @@ TEST(EntriesExport, ReadsBackAsItWas) {
         {"Eco-mono", "Group2", 4, std::string(10000, 'x'), "", "", "FFFFFFFF"},
     };
     const std::string csv = entries_csv(entries);
-    EXPECT_TRUE(csv.starts_with(
-        bom + "Класс,Группа,Номер,Участник,Клуб,Стартовый номер,Транспондер\r\n"));
+    EXPECT_TRUE(
+        csv.starts_with(bom + "Класс,Группа,Номер,Участник,Клуб,Стартовый номер,Транспондер\r\n"));
     // No field a spreadsheet reads as a formula.
     for (const char* formula : {",=", ",+", ",-", ",@", "\n=", "\n+"}) {
         EXPECT_EQ(csv.find(formula), std::string::npos) << formula;
