@@ -36,5 +36,5 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         return board::race_day_entry_name(board, racer);
     });
     additions::install_season(board);
-    additions::install_decoder(board, options.decoder);
+    additions::install_decoder(board, options.decoder, race_day_names(board));
 }

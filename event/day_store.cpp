@@ -10,18 +10,18 @@
 #include "event/atomic_file.h"
 #include "event/bounded_file.h"
 #include "event/entries_csv.h"
+#include "event/judge_fault.h"
 #include "event/store_fault.h"
 #include "platform/core/durable_file.h"
 
 namespace event {
 namespace {
 
-constexpr int schema_version = 1;
+constexpr int schema_version = 2;
 constexpr int busy_wait_ms = 500;
 
-// Made in one transaction, the version with it: a file without this version is no store of ours.
-constexpr const char* schema = R"(
-BEGIN;
+// The tables of version 1, as its stores were made.
+constexpr const char* v1_tables = R"(
 CREATE TABLE entries (
   day TEXT NOT NULL, class TEXT NOT NULL, grp TEXT NOT NULL, number INTEGER NOT NULL,
   name TEXT NOT NULL, club TEXT NOT NULL, start_number TEXT NOT NULL, row INTEGER NOT NULL,
@@ -35,21 +35,48 @@ CREATE TABLE penalties (
   id INTEGER PRIMARY KEY AUTOINCREMENT, journal TEXT NOT NULL, boat INTEGER NOT NULL,
   reason TEXT NOT NULL);
 CREATE TABLE left_out (journal TEXT PRIMARY KEY);
-PRAGMA user_version = 1;
-COMMIT;
+)";
+// What version 2 has beyond: the entries' transponders and the judges' set-up of each day.
+// Run after the version 1 tables on a new store and inside the transaction that migrates an old
+// one, so that both have the same columns in the same order.
+constexpr const char* v2_changes = R"(
+ALTER TABLE entries ADD COLUMN transponder TEXT NOT NULL DEFAULT '';
+CREATE TABLE judge_days (day TEXT PRIMARY KEY, majority INTEGER NOT NULL);
+CREATE TABLE judges (
+  day TEXT NOT NULL, number INTEGER NOT NULL, name TEXT NOT NULL, token TEXT NOT NULL,
+  PRIMARY KEY (day, number));
+CREATE TABLE judge_boats (
+  day TEXT NOT NULL, number INTEGER NOT NULL, boat INTEGER NOT NULL,
+  PRIMARY KEY (day, number, boat));
+CREATE TABLE keyboard_boats (day TEXT NOT NULL, boat INTEGER NOT NULL, PRIMARY KEY (day, boat));
+PRAGMA user_version = 2;
 )";
 
-// The tables and their columns in order, as the schema makes them.
+// Made in one transaction, the version with it: a file without this version is no store of ours.
+std::string schema() {
+    return std::string("BEGIN;") + v1_tables + v2_changes + "COMMIT;";
+}
+
+// The tables and their columns in order, as each version made them; a table a version lacks has
+// no columns.
 struct TableShape {
     const char* name;
-    std::vector<std::string> columns;
+    std::vector<std::string> v1, v2;
 };
 const TableShape table_shapes[] = {
-    {"entries", {"day", "class", "grp", "number", "name", "club", "start_number", "row"}},
-    {"overrides", {"day", "class", "grp", "heat", "boat", "entry_number"}},
-    {"best_of", {"day", "n"}},
-    {"penalties", {"id", "journal", "boat", "reason"}},
-    {"left_out", {"journal"}},
+    {"entries",
+     {"day", "class", "grp", "number", "name", "club", "start_number", "row"},
+     {"day", "class", "grp", "number", "name", "club", "start_number", "row", "transponder"}},
+    {"overrides",
+     {"day", "class", "grp", "heat", "boat", "entry_number"},
+     {"day", "class", "grp", "heat", "boat", "entry_number"}},
+    {"best_of", {"day", "n"}, {"day", "n"}},
+    {"penalties", {"id", "journal", "boat", "reason"}, {"id", "journal", "boat", "reason"}},
+    {"left_out", {"journal"}, {"journal"}},
+    {"judge_days", {}, {"day", "majority"}},
+    {"judges", {}, {"day", "number", "name", "token"}},
+    {"judge_boats", {}, {"day", "number", "boat"}},
+    {"keyboard_boats", {}, {"day", "boat"}},
 };
 
 // One prepared statement, finalized when it goes.
@@ -100,15 +127,18 @@ std::string day_key(const Day& day) {
     return text;
 }
 
-// Whether the open file is a store of ours, whole: SQLITE_OK; SQLITE_NOTADB for another
-// program's database (or an empty file), SQLITE_CORRUPT for a damaged one; else the code that
-// kept the question open (a lock, the disk).
-int check_store(sqlite3* db) {
+// Whether the open file is a store of ours, whole, of version 1 or 2 (in `version`): SQLITE_OK;
+// SQLITE_NOTADB for another program's database (or an empty file, or one of another version or
+// other columns), SQLITE_CORRUPT for a damaged one; else the code that kept the question open
+// (a lock, the disk).
+int check_store(sqlite3* db, int* version) {
     {
-        Statement version(db, "PRAGMA user_version");
-        const int rc = version.step();
+        Statement read(db, "PRAGMA user_version");
+        const int rc = read.step();
         if (rc != SQLITE_ROW) return rc;
-        if (version.column_int(0) != schema_version) return SQLITE_NOTADB;
+        const int64_t found = read.column_int(0);
+        if (found != 1 && found != schema_version) return SQLITE_NOTADB;
+        *version = static_cast<int>(found);
     }
     {
         Statement check(db, "PRAGMA quick_check");
@@ -123,9 +153,31 @@ int check_store(sqlite3* db) {
         int rc = SQLITE_ROW;
         while ((rc = columns.step()) == SQLITE_ROW) found.push_back(columns.column_text(0));
         if (rc != SQLITE_DONE) return rc;
-        if (found != table.columns) return SQLITE_NOTADB;
+        // A version 1 store with a table of version 2 was changed by someone else: not ours.
+        if (found != (*version == 1 ? table.v1 : table.v2)) return SQLITE_NOTADB;
     }
     return SQLITE_OK;
+}
+
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// A store of version 1 becomes one of version 2 in one transaction, its rows kept: a cut leaves
+// it as it was. Checked again under the lock, as another copy of the program may have done it.
+int migrate(sqlite3* db) {
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return rc;
+    int version = 0;
+    rc = check_store(db, &version);
+    if (rc == SQLITE_OK && version == 1) {
+        rc = exec(db, v2_changes);
+        // The tables checked, a change refused can only be something else's in the way.
+        if ((rc & 0xff) == SQLITE_ERROR) rc = SQLITE_NOTADB;
+    }
+    if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+    if (rc != SQLITE_OK) exec(db, "ROLLBACK");
+    return rc;
 }
 
 bool damaged(int rc) {
@@ -133,14 +185,22 @@ bool damaged(int rc) {
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT;
 }
 
-// Opens a file that is there (never makes one) and checks it; the code, the handle in `db`.
-int open_existing(const std::filesystem::path& path, sqlite3** db) {
+// Opens a file that is there (never makes one) and checks it, migrating a version 1 store; the
+// code, the handle in `db`, the version it is read as in `version`. A version 1 store that cannot
+// be written (a read-only disk, an archive) is read as it is: its entries and penalties still
+// count, and no change is kept in it anyway.
+int open_existing(const std::filesystem::path& path, sqlite3** db, int* version) {
     const int rc = sqlite3_open_v2(path_utf8(path).c_str(), db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) return rc;
     sqlite3_busy_timeout(*db, busy_wait_ms);
-    const int checked = check_store(*db);
-    if (checked != SQLITE_OK) return checked;
-    return sqlite3_exec(*db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    int checked = check_store(*db, version);
+    if (checked == SQLITE_OK) checked = exec(*db, "PRAGMA synchronous = FULL");
+    if (checked != SQLITE_OK || *version == schema_version) return checked;
+    checked = migrate(*db);
+    if ((checked & 0xff) == SQLITE_READONLY) return SQLITE_OK;
+    if (checked == SQLITE_OK) checked = check_store(*db, version);
+    if (checked == SQLITE_OK && *version != schema_version) checked = SQLITE_NOTADB;
+    return checked;
 }
 
 std::filesystem::path with_suffix(const std::filesystem::path& path, const std::string& suffix) {
@@ -193,19 +253,15 @@ std::optional<Day> export_day(const std::string& file_name) {
     return day;
 }
 
-int exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
 // The day's rows in place of those it had, inside the caller's transaction.
 int put_entries(sqlite3* db, const std::string& key, const std::vector<Entry>& entries) {
     Statement clear(db, "DELETE FROM entries WHERE day = ?1");
     if (const int rc = clear.text(1, key).done(); rc != SQLITE_OK) return rc;
-    Statement add(db, "INSERT INTO entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Statement add(db, "INSERT INTO entries VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         add.text(1, key).text(2, e.class_token).text(3, e.group_token).integer(4, e.number);
-        add.text(5, e.name).text(6, e.club).text(7, e.start_number);
+        add.text(5, e.name).text(6, e.club).text(7, e.start_number).text(9, e.transponder);
         if (const int rc = add.integer(8, static_cast<int64_t>(i)).done(); rc != SQLITE_OK) {
             return rc;
         }
@@ -232,7 +288,7 @@ Built build_store(const std::filesystem::path& folder, const std::filesystem::pa
     out.rc = sqlite3_open_v2(path_utf8(part).c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (out.rc == SQLITE_OK) out.rc = exec(db, "PRAGMA synchronous = FULL");
-    if (out.rc == SQLITE_OK) out.rc = exec(db, schema);
+    if (out.rc == SQLITE_OK) out.rc = exec(db, schema().c_str());
     std::vector<std::filesystem::path> exports;
     for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
         if (export_day(path_utf8(item.path().filename()))) exports.push_back(item.path());
@@ -298,8 +354,8 @@ std::optional<std::size_t> exported_entries(const std::filesystem::path& folder,
     return entries.entries.size();
 }
 
-DayStore::DayStore(sqlite3* db, std::filesystem::path folder)
-    : db_(db), folder_(std::move(folder)) {}
+DayStore::DayStore(sqlite3* db, std::filesystem::path folder, int version)
+    : db_(db), folder_(std::move(folder)), version_(version) {}
 
 DayStore::~DayStore() {
     sqlite3_close(db_);
@@ -312,6 +368,7 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     const std::filesystem::file_status link = std::filesystem::symlink_status(path, error);
     const std::filesystem::file_status target = std::filesystem::status(path, error);
     sqlite3* db = nullptr;
+    int version = 0;
     std::string aside_note;
     if (std::filesystem::exists(link)) {
         if (std::filesystem::is_directory(target)) {
@@ -319,10 +376,10 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
             return out;
         }
         // A pipe, a device or a dangling link in the store's place is never opened: set aside.
-        int rc =
-            std::filesystem::is_regular_file(target) ? open_existing(path, &db) : SQLITE_NOTADB;
+        int rc = std::filesystem::is_regular_file(target) ? open_existing(path, &db, &version)
+                                                          : SQLITE_NOTADB;
         if (rc == SQLITE_OK) {
-            out.store.reset(new DayStore(db, folder));
+            out.store.reset(new DayStore(db, folder, version));
             return out;
         }
         sqlite3_close(db);
@@ -343,14 +400,14 @@ DayStore::Opened DayStore::open(const std::filesystem::path& folder) {
     }
     const Built built = build_store(folder, path);
     int rc = built.rc;
-    if (rc == SQLITE_OK) rc = open_existing(path, &db);
+    if (rc == SQLITE_OK) rc = open_existing(path, &db, &version);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         out.note = (aside_note.empty() ? std::string() : aside_note + ". ") +
                    open_failure(path, store_fault_text(rc));
         return out;
     }
-    out.store.reset(new DayStore(db, folder));
+    out.store.reset(new DayStore(db, folder, version));
     std::string said = aside_note.empty() ? std::string() : aside_note + " и собрана заново";
     if (said.empty() && (built.restored > 0 || !built.unread.empty())) {
         said = "База итогов дня собрана заново";
@@ -388,14 +445,15 @@ DayBook DayStore::load(const Day& day) {
     DayBook book;
     const std::string key = day_key(day);
     {
-        Statement s(db_,
-                    "SELECT class, grp, number, name, club, start_number FROM entries "
-                    "WHERE day = ?1 ORDER BY row");
+        Statement s(db_, version_ >= 2 ? "SELECT class, grp, number, name, club, start_number, "
+                                         "transponder FROM entries WHERE day = ?1 ORDER BY row"
+                                       : "SELECT class, grp, number, name, club, start_number, '' "
+                                         "FROM entries WHERE day = ?1 ORDER BY row");
         s.text(1, key);
         while (s.step() == SQLITE_ROW) {
             book.entries.push_back({s.column_text(0), s.column_text(1),
                                     static_cast<int32_t>(s.column_int(2)), s.column_text(3),
-                                    s.column_text(4), s.column_text(5)});
+                                    s.column_text(4), s.column_text(5), s.column_text(6)});
         }
     }
     {
@@ -453,6 +511,11 @@ bool DayStore::replace_entries(const Day& day, const std::vector<Entry>& entries
         }
     }
     const std::string key = day_key(day);
+    // A store read as version 1 could not be written when opened: its table has no transponders.
+    if (version_ < 2) {
+        fewer_refused_ = false;
+        return fail(SQLITE_READONLY);
+    }
     if (!in_transaction([&] { return put_entries(db_, key, entries); })) return false;
     const std::string failed =
         write_atomically(entries_export_path(folder_, day), entries_csv(entries));
@@ -504,6 +567,118 @@ bool DayStore::set_left_out(const std::string& journal_name, bool left_out) {
         Statement s(db_, left_out ? "INSERT OR IGNORE INTO left_out VALUES (?1)"
                                   : "DELETE FROM left_out WHERE journal = ?1");
         return s.text(1, journal_name).done();
+    });
+}
+
+std::optional<JudgeSetup> DayStore::load_judges(const Day& day) {
+    last_error_.clear();
+    last_code_ = SQLITE_OK;
+    fewer_refused_ = false;
+    if (version_ < 2) return std::nullopt;  // a store of before the judges' stations
+    const std::string key = day_key(day);
+    // One read transaction: a set-up saved meanwhile by another copy is seen whole or not at all.
+    int rc = exec(db_, "BEGIN");
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        return std::nullopt;
+    }
+    std::optional<JudgeSetup> out;
+    const auto read = [&]() -> int {
+        Statement rule(db_, "SELECT majority FROM judge_days WHERE day = ?1");
+        int step = rule.text(1, key).step();
+        if (step == SQLITE_DONE) return SQLITE_OK;
+        if (step != SQLITE_ROW) return step;
+        JudgeSetup setup;
+        setup.majority = rule.column_int(0) != 0;
+        setup.keyboard.fill(false);
+        Statement keys(db_, "SELECT boat FROM keyboard_boats WHERE day = ?1 ORDER BY boat");
+        keys.text(1, key);
+        while ((step = keys.step()) == SQLITE_ROW) {
+            const int64_t boat = keys.column_int(0);
+            if (boat >= 1 && boat < static_cast<int64_t>(setup.keyboard.size())) {
+                setup.keyboard[static_cast<std::size_t>(boat)] = true;
+            }
+        }
+        if (step != SQLITE_DONE) return step;
+        Statement judges(db_,
+                         "SELECT number, name, token FROM judges WHERE day = ?1 ORDER BY number");
+        judges.text(1, key);
+        while ((step = judges.step()) == SQLITE_ROW) {
+            setup.judges.push_back({static_cast<int32_t>(judges.column_int(0)),
+                                    judges.column_text(1),
+                                    judges.column_text(2),
+                                    {}});
+        }
+        if (step != SQLITE_DONE) return step;
+        Statement boats(
+            db_, "SELECT number, boat FROM judge_boats WHERE day = ?1 ORDER BY number, boat");
+        boats.text(1, key);
+        while ((step = boats.step()) == SQLITE_ROW) {
+            const auto number = static_cast<int32_t>(boats.column_int(0));
+            for (JudgeEntry& j : setup.judges) {
+                if (j.number == number)
+                    j.boats.push_back(static_cast<int32_t>(boats.column_int(1)));
+            }
+        }
+        if (step != SQLITE_DONE) return step;
+        out = std::move(setup);
+        return SQLITE_OK;
+    };
+    rc = read();
+    exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool DayStore::save_judges(const Day& day, const JudgeSetup& setup) {
+    if (const std::string fault = judge_setup_fault(setup); !fault.empty()) {
+        last_error_ = fault;
+        last_code_ = SQLITE_OK;
+        fewer_refused_ = false;
+        return false;
+    }
+    if (version_ < 2) {
+        fewer_refused_ = false;
+        return fail(SQLITE_READONLY);
+    }
+    const std::string key = day_key(day);
+    return in_transaction([&] {
+        for (const char* table :
+             {"DELETE FROM judge_days WHERE day = ?1", "DELETE FROM judges WHERE day = ?1",
+              "DELETE FROM judge_boats WHERE day = ?1",
+              "DELETE FROM keyboard_boats WHERE day = ?1"}) {
+            Statement clear(db_, table);
+            if (const int rc = clear.text(1, key).done(); rc != SQLITE_OK) return rc;
+        }
+        Statement rule(db_, "INSERT INTO judge_days VALUES (?1, ?2)");
+        if (const int rc = rule.text(1, key).integer(2, setup.majority ? 1 : 0).done();
+            rc != SQLITE_OK) {
+            return rc;
+        }
+        Statement keys(db_, "INSERT INTO keyboard_boats VALUES (?1, ?2)");
+        for (std::size_t boat = 1; boat < setup.keyboard.size(); ++boat) {
+            if (!setup.keyboard[boat]) continue;
+            if (const int rc = keys.text(1, key).integer(2, static_cast<int64_t>(boat)).done();
+                rc != SQLITE_OK) {
+                return rc;
+            }
+        }
+        Statement judge(db_, "INSERT INTO judges VALUES (?1, ?2, ?3, ?4)");
+        Statement boats(db_, "INSERT INTO judge_boats VALUES (?1, ?2, ?3)");
+        for (const JudgeEntry& j : setup.judges) {
+            judge.text(1, key).integer(2, j.number).text(3, j.name).text(4, j.token);
+            if (const int rc = judge.done(); rc != SQLITE_OK) return rc;
+            for (const int32_t boat : j.boats) {
+                if (const int rc = boats.text(1, key).integer(2, j.number).integer(3, boat).done();
+                    rc != SQLITE_OK) {
+                    return rc;
+                }
+            }
+        }
+        return SQLITE_OK;
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "event/day_book.h"
 #include "event/day_races.h"
+#include "event/judge_setup.h"
 
 struct sqlite3;
 
@@ -25,9 +26,9 @@ std::optional<std::size_t> exported_entries(const std::filesystem::path& folder,
 // Whether the official agreed that the day's list may become shorter than its file beside.
 enum class FewerEntries { refuse, agreed };
 
-// The day's entries, heat overrides and number of counted heats, and every race's penalties and
-// whether it is left out, in an SQLite database: each change one transaction, so that a power
-// cut leaves the change whole or not at all.
+// The day's entries, heat overrides, number of counted heats and judges' set-up, and every
+// race's penalties and whether it is left out, in an SQLite database: each change one transaction,
+// so that a power cut leaves the change whole or not at all.
 class DayStore {
   public:
     struct Opened {
@@ -57,6 +58,12 @@ class DayStore {
     bool remove_penalty(int64_t id);
     bool set_left_out(const std::string& journal_name, bool left_out);
 
+    // The judges' set-up of the day; nullopt when none was saved for it (or it could not be
+    // read: then last_error() says why).
+    std::optional<JudgeSetup> load_judges(const Day& day);
+    // Replaces the day's set-up whole; a set-up judge_setup_fault refuses is not kept.
+    bool save_judges(const Day& day, const JudgeSetup& setup);
+
     const std::string& last_error() const { return last_error_; }
     // The SQLite code the last failed change returned; SQLITE_OK (0) when it failed for another
     // reason or did not fail.
@@ -67,7 +74,7 @@ class DayStore {
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
-    DayStore(sqlite3* db, std::filesystem::path folder);
+    DayStore(sqlite3* db, std::filesystem::path folder, int version);
     template <typename Fill>
     bool in_transaction(Fill fill);
     bool fail(int rc);
@@ -77,6 +84,7 @@ class DayStore {
     std::string last_error_;
     int last_code_ = 0;
     bool fewer_refused_ = false;
+    int version_;  // 1 only for a store that could not be migrated, being read-only
 };
 
 }  // namespace event

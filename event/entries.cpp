@@ -1,6 +1,7 @@
 #include "event/entries.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -19,6 +20,12 @@ bool same_ascii_nocase(std::string_view a, std::string_view b) {
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
         return lower(x) == lower(y);
     });
+}
+
+constexpr std::size_t longest_transponder = 8;
+
+bool hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 template <typename Table>
@@ -65,6 +72,26 @@ int32_t heat_number_of(std::string_view token) {
     return 0;
 }
 
+std::string transponder_of_text(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return {};
+    std::string out(text.substr(begin, text.find_last_not_of(" \t") - begin + 1));
+    if (!std::all_of(out.begin(), out.end(), hex_digit)) return out;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+    }
+    return out;
+}
+
+uint32_t transponder_number(std::string_view hex) {
+    uint32_t value = 0;
+    for (const char c : hex) {
+        const uint32_t digit = c <= '9' ? uint32_t(c - '0') : uint32_t((c | 0x20) - 'a' + 10);
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 std::string entry_fault(const Entry& entry) {
     if (!class_token_of(entry.class_token)) return "неизвестный класс «" + entry.class_token + "»";
     if (!group_token_of(entry.group_token)) return "неизвестная группа «" + entry.group_token + "»";
@@ -72,17 +99,35 @@ std::string entry_fault(const Entry& entry) {
         return "номер " + std::to_string(entry.number) + " вне 1-12";
     }
     if (entry.name.find_first_not_of(" \t") == std::string::npos) return "пустое имя участника";
+    const std::string& t = entry.transponder;
+    // Kept as the decoder's window shows it, so that one transponder is never two texts.
+    const bool upper_hex = std::all_of(t.begin(), t.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    });
+    if (!upper_hex) {
+        return "транспондер «" + t + "» — не шестнадцатеричный номер (цифры 0-9 и буквы A-F)";
+    }
+    if (t.size() > longest_transponder) return "транспондер «" + t + "» длиннее 8 цифр";
     return {};
 }
 
 std::string entries_fault(const std::vector<Entry>& entries) {
     std::set<std::tuple<std::string, std::string, int32_t>> taken;
+    // A transponder counts for one boat of a heat: within a group it is one competitor's.
+    std::map<std::tuple<std::string, std::string, uint32_t>, std::size_t> carried;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const std::string row = "Строка " + std::to_string(i + 1) + ": ";
         if (std::string fault = entry_fault(e); !fault.empty()) return row + fault;
         if (!taken.emplace(e.class_token, e.group_token, e.number).second) {
             return row + "номер " + std::to_string(e.number) + " уже занят в этой группе";
+        }
+        if (e.transponder.empty()) continue;
+        const auto [at, fresh] = carried.try_emplace(
+            {e.class_token, e.group_token, transponder_number(e.transponder)}, i);
+        if (!fresh) {
+            return row + "транспондер " + e.transponder + " уже у участника строки " +
+                   std::to_string(at->second + 1) + " в этой группе";
         }
     }
     return {};

@@ -16,6 +16,9 @@ struct Entry {
     std::string name;         // UTF-8, as typed
     std::string club;
     std::string start_number;
+    // The transponder the boat carries, as the decoder sends it: 1..8 hexadecimal digits, upper
+    // case ("1A"); empty where none.
+    std::string transponder = {};
 
     bool operator==(const Entry&) const = default;
 };
@@ -40,6 +43,12 @@ std::string group_text_of(std::string_view token);
 std::string heat_text_of(std::string_view token);
 // The heat's number for "Race3"; 0 when the token is no heat.
 int32_t heat_number_of(std::string_view token);
+
+// The transponder as the entries keep it: trimmed and upper-cased; the text as it was when it is
+// no transponder, for entry_fault to name.
+std::string transponder_of_text(std::string_view text);
+// The number of a transponder entry_fault takes: "01A" and "1A" are one transponder.
+uint32_t transponder_number(std::string_view hex);
 
 // Why a list cannot stand, naming the row (from 1); empty when it can.
 std::string entries_fault(const std::vector<Entry>& entries);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -87,6 +88,8 @@ EntriesImport parse_entries_csv(std::string_view bytes) {
     }
 
     EntriesImport out;
+    // The file's line of each transponder of a group.
+    std::map<std::tuple<std::string, std::string, uint32_t>, std::size_t> carried;
     std::set<std::tuple<std::string, std::string, int32_t>> taken;
     for (std::size_t r = 1; r < table.rows.size(); ++r) {
         const CsvRow& row = table.rows[r];
@@ -113,12 +116,22 @@ EntriesImport parse_entries_csv(std::string_view bytes) {
         e.name = field(3);
         e.club = field(4);
         e.start_number = field(5);
+        e.transponder = transponder_of_text(field(6));
         if (const std::string fault = entry_fault(e); !fault.empty()) {
             return refused(line_fault(row.line, fault));
         }
         if (!taken.emplace(e.class_token, e.group_token, e.number).second) {
             return refused(line_fault(
                 row.line, "номер " + std::to_string(e.number) + " в этой группе уже занят"));
+        }
+        if (!e.transponder.empty()) {
+            const auto [at, fresh] = carried.try_emplace(
+                {e.class_token, e.group_token, transponder_number(e.transponder)}, row.line);
+            if (!fresh) {
+                return refused(line_fault(
+                    row.line, "транспондер " + e.transponder + " уже у участника строки " +
+                                  std::to_string(at->second) + " в этой группе"));
+            }
         }
         out.entries.push_back(std::move(e));
     }
@@ -135,7 +148,8 @@ std::string entries_csv(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
         out += csv_text(class_text_of(e.class_token)) + ',' +
                csv_text(group_text_of(e.group_token)) + ',' + std::to_string(e.number) + ',' +
-               csv_text(e.name) + ',' + csv_text(e.club) + ',' + csv_text(e.start_number) + "\r\n";
+               csv_text(e.name) + ',' + csv_text(e.club) + ',' + csv_text(e.start_number) + ',' +
+               csv_text(e.transponder) + "\r\n";
     }
     return out;
 }

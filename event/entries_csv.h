@@ -9,9 +9,10 @@
 
 namespace event {
 
-// The column names of the entries table, the first four required.
-inline constexpr std::string_view entries_columns[] = {"Класс",    "Группа", "Номер",
-                                                       "Участник", "Клуб",   "Стартовый номер"};
+// The column names of the entries table, the first four required. A table written before the
+// transponders has no such column and reads as it did.
+inline constexpr std::string_view entries_columns[] = {
+    "Класс", "Группа", "Номер", "Участник", "Клуб", "Стартовый номер", "Транспондер"};
 // A list of a day's competitors is far smaller than this.
 inline constexpr std::size_t largest_entries_file = 2 << 20;
 

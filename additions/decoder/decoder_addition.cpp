@@ -44,8 +44,12 @@ QPoint notice_place(const QRect& board, const QSize& box, const QRect& screen) {
             std::max(screen.top(), board.bottom() + 1 - box.height())};
 }
 
-Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings)
-    : QObject(&board.board_window()), board_(board), settings_(std::move(settings)) {
+Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings,
+                 board::EntryNames names)
+    : QObject(&board.board_window()),
+      board_(board),
+      settings_(std::move(settings)),
+      names_(std::move(names)) {
     setObjectName(QStringLiteral("Decoder"));
     // "1A=1 2B=2": the boats' transponders, kept across races.
     for (const QString& pair :
@@ -55,8 +59,9 @@ Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings)
         bool number = false;
         const int boat = parts[1].toInt(&number);
         const std::optional<uint32_t> t = parse_transponder(parts[0].toStdString());
-        if (t && number && boat >= 1 && boat <= engine::keyed_racers) boats_.assign(*t, boat);
+        if (t && number && boat >= 1 && boat <= engine::keyed_racers) remembered_.assign(*t, boat);
     }
+    refresh_boats();
     board.events().subscribe([this](const board::RaceEvent& e) { follow(e.kind); });
     connect(&link_, &DecoderLink::message_read, this, &Decoder::message);
     connect(&link_, &DecoderLink::state_changed, this, [this] {
@@ -113,11 +118,17 @@ void Decoder::start_clock() {
 void Decoder::follow(board::RaceEventKind kind) {
     using board::RaceEventKind;
     switch (kind) {
+        case RaceEventKind::armed:
+            // Another race: its boats carry their own entries' transponders.
+            race_changes_.clear();
+            refresh_boats();
+            break;
         case RaceEventKind::started:
         case RaceEventKind::restarted:
             running_ = true;
             boats_.forget_unknown();
             counts_ = {};
+            refresh_boats();
             start_clock();
             emit changed();
             break;
@@ -128,6 +139,7 @@ void Decoder::follow(board::RaceEventKind kind) {
                     engine::RaceState::race_finished_confirmed &&
                 board_.race_data().race_state.load() != engine::RaceState::race_aborted &&
                 board_.race_data().race_state.load() != engine::RaceState::preparation_aborted;
+            refresh_boats();
             if (running_) start_clock();
             emit changed();
             break;
@@ -139,12 +151,13 @@ void Decoder::follow(board::RaceEventKind kind) {
             if (running_) link_.send(stations::decoder_finish);
             running_ = false;
             clock_ = stations::DecoderClock();
+            race_changes_.clear();
+            refresh_boats();
             emit changed();
             break;
         case RaceEventKind::racer_shown:
         case RaceEventKind::places_shown:
         case RaceEventKind::clock_shown:
-        case RaceEventKind::armed:
         case RaceEventKind::finished:
         case RaceEventKind::corrected:
             break;
@@ -184,6 +197,9 @@ void Decoder::crossing(uint32_t transponder, int64_t decoder_ms) {
     clock_.crossed(decoder_ms);
     const int64_t day = platform::ms_per_day;
     const int64_t moment = ((board_.race_data().race_start_ms.load() + carried) % day + day) % day;
+    // The entries may have changed since the race was armed: the crossing goes to the boat that
+    // carries the transponder now.
+    refresh_boats();
     const std::optional<int32_t> boat = boats_.boat(transponder);
     if (!boat) {
         boats_.crossed_unknown(transponder, static_cast<int32_t>(moment));
@@ -214,31 +230,96 @@ void Decoder::publish_boats() {
     board_.stations().set_decoder_boats(std::move(boats));
 }
 
-void Decoder::assign(uint32_t transponder, int32_t boat) {
-    const std::vector<int32_t> seen = boats_.assign(transponder, boat);
-    // The boat is the decoder's from now on, so its crossings so far join its merge.
-    publish_boats();
-    for (const int32_t moment : seen) {
+board::BoatEntry Decoder::boat_entry(int32_t boat) const {
+    return names_.boat_entry ? names_.boat_entry(boat) : board::BoatEntry{};
+}
+
+bool Decoder::race_entered() const {
+    return boat_entry(1).race_entered;
+}
+
+bool Decoder::for_this_race(int32_t boat) const {
+    return race_entered() && !boat_entry(boat).name.isEmpty();
+}
+
+void Decoder::count_seen(int32_t boat, const std::vector<int32_t>& moments) {
+    for (const int32_t moment : moments) {
         if (count(boat, moment)) {
             ++counts_.counted;
         } else {
             ++counts_.refused;
         }
     }
-    save_boats();
+}
+
+bool Decoder::refresh_boats() {
+    RaceBoatClaims claims{};
+    for (int32_t boat = 1; boat <= engine::keyed_racers; ++boat) {
+        BoatClaims& c = claims[static_cast<std::size_t>(boat)];
+        const board::BoatEntry entry = boat_entry(boat);
+        if (!entry.transponder.isEmpty())
+            c.entry = parse_transponder(entry.transponder.toStdString());
+        c.remembered = remembered_.transponder_of(boat);
+        if (const auto it = race_changes_.find(boat); it != race_changes_.end()) {
+            c.changed = true;
+            c.race = it->second;
+        }
+    }
+    const RaceBoats now = race_transponders(claims);
+    if (now == sources_) return false;
+    sources_ = now;
+    // Those that lose theirs first, so that a transponder moving between boats is never taken
+    // from the boat it has just been given to.
+    for (int32_t boat = 1; boat <= engine::keyed_racers; ++boat) {
+        if (boats_.transponder_of(boat) != now[static_cast<std::size_t>(boat)].transponder) {
+            boats_.unassign_boat(boat);
+        }
+    }
+    for (int32_t boat = 1; boat <= engine::keyed_racers; ++boat) {
+        const std::optional<uint32_t> t = now[static_cast<std::size_t>(boat)].transponder;
+        if (t && boats_.transponder_of(boat) != t) {
+            std::vector<int32_t> seen = boats_.assign(*t, boat);
+            // The decoder's boat before its crossings so far are counted, so they join its merge.
+            publish_boats();
+            count_seen(boat, seen);
+        }
+    }
+    publish_boats();
+    emit boats_changed();
+    return true;
+}
+
+void Decoder::assign(uint32_t transponder, int32_t boat) {
+    const bool on_race_day = race_entered();
+    if (on_race_day) {
+        for (auto& [other, t] : race_changes_) {
+            if (other != boat && t == transponder) t.reset();
+        }
+        race_changes_[boat] = transponder;
+    }
+    // A boat without an entry keeps it for the races after, as before there was a race day.
+    if (!on_race_day || boat_entry(boat).name.isEmpty()) {
+        remembered_.assign(transponder, boat);
+        save_boats();
+    }
+    refresh_boats();
     emit changed();
 }
 
 void Decoder::unassign_boat(int32_t boat) {
-    boats_.unassign_boat(boat);
-    save_boats();
+    const bool on_race_day = race_entered();
+    if (on_race_day) race_changes_[boat] = std::nullopt;
+    if (!on_race_day || boat_entry(boat).name.isEmpty()) {
+        remembered_.unassign_boat(boat);
+        save_boats();
+    }
+    refresh_boats();
     emit changed();
 }
 
 void Decoder::save_boats() {
-    publish_boats();
     QStringList pairs;
-    for (const auto& [transponder, boat] : boats_.assigned()) {
+    for (const auto& [transponder, boat] : remembered_.assigned()) {
         pairs << QString::fromStdString(transponder_text(transponder)) + QLatin1Char('=') +
                      QString::number(boat);
     }
@@ -269,9 +350,11 @@ void Decoder::open_window() {
     window_->activateWindow();
 }
 
-Decoder* install_decoder(board::BoardFace& board, const QString& address_for_this_run) {
+Decoder* install_decoder(board::BoardFace& board, const QString& address_for_this_run,
+                         board::EntryNames names) {
     auto* d = new Decoder(
-        board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")));
+        board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")),
+        std::move(names));
     board.menu().begin_section(QStringLiteral("Декодер"));
     QAction* item = board.menu().menu()->addAction(QStringLiteral("Декодер…"));
     QObject::connect(item, &QAction::triggered, d, &Decoder::open_window);

@@ -28,6 +28,20 @@ constexpr int default_tcp_port = 5403;
 
 }  // namespace
 
+QString source_text(const Decoder& decoder, int32_t boat) {
+    switch (decoder.sources()[static_cast<std::size_t>(boat)].from) {
+        case TransponderFrom::race:
+            return QStringLiteral("на эту гонку");
+        case TransponderFrom::entry:
+            return QStringLiteral("участник %1").arg(decoder.boat_entry(boat).name);
+        case TransponderFrom::remembered:
+            return QStringLiteral("запомнен");
+        case TransponderFrom::none:
+            break;
+    }
+    return {};
+}
+
 QString message_age_text(int64_t ms) {
     if (ms < 1000) return QStringLiteral("только что");
     const int64_t s = ms / 1000;
@@ -68,9 +82,10 @@ DecoderWindow::DecoderWindow(Decoder& decoder, QWidget* parent)
     counted_ = new QLabel;
     counted_->setObjectName(QStringLiteral("counted"));
 
-    boats_ = new QTableWidget(0, 2);
+    boats_ = new QTableWidget(0, 3);
     boats_->setObjectName(QStringLiteral("boats"));
-    boats_->setHorizontalHeaderLabels({QStringLiteral("Лодка"), QStringLiteral("Транспондер")});
+    boats_->setHorizontalHeaderLabels(
+        {QStringLiteral("Лодка"), QStringLiteral("Транспондер"), QStringLiteral("Откуда")});
     boats_->verticalHeader()->hide();
     boats_->horizontalHeader()->setStretchLastSection(true);
     unknown_ = new QTableWidget(0, 3);
@@ -139,8 +154,14 @@ DecoderWindow::DecoderWindow(Decoder& decoder, QWidget* parent)
         show_state();
         show_unknown();
     });
+    connect(&decoder_, &Decoder::boats_changed, this, &DecoderWindow::show_boats);
     age_timer_.setInterval(500);
-    connect(&age_timer_, &QTimer::timeout, this, &DecoderWindow::show_state);
+    connect(&age_timer_, &QTimer::timeout, this, [this] {
+        // An edit of the entries shows here while the window is open; a boat being typed keeps
+        // its text unless its transponder changed meanwhile.
+        decoder_.refresh_boats();
+        show_state();
+    });
     age_timer_.start();
     show_state();
     show_boats();
@@ -200,6 +221,9 @@ void DecoderWindow::show_boats() {
         boats_->setItem(
             boat - 1, 1,
             new QTableWidgetItem(t ? QString::fromStdString(transponder_text(*t)) : QString()));
+        auto* from = new QTableWidgetItem(source_text(decoder_, boat));
+        from->setFlags(from->flags() & ~Qt::ItemIsEditable);
+        boats_->setItem(boat - 1, 2, from);
     }
     filling_ = false;
 }
@@ -208,12 +232,18 @@ void DecoderWindow::boat_edited(int row, int column) {
     if (filling_ || column != 1) return;
     const int32_t boat = row + 1;
     const QString text = boats_->item(row, 1)->text().trimmed();
+    // Said where the change does not outlast the race, so that nobody expects the entries changed.
+    const QString for_race =
+        decoder_.for_this_race(boat)
+            ? QStringLiteral("Лодка %1: изменено на эту гонку; в списке участников — как было.")
+                  .arg(boat)
+            : QString();
     if (text.isEmpty()) {
         decoder_.unassign_boat(boat);
-        status_->clear();
+        status_->setText(for_race);
     } else if (const std::optional<uint32_t> t = parse_transponder(text.toStdString())) {
         decoder_.assign(*t, boat);
-        status_->clear();
+        status_->setText(for_race);
     } else {
         status_->setText(
             QStringLiteral("«%1» — не номер транспондера: нужны шестнадцатеричные цифры, "

@@ -18,7 +18,8 @@ class Decoder;
 
 // "Декодер": where the decoder is (a serial port, or a host and port), connect and disconnect,
 // the line's state, the last message's age and what was skipped; the boats' transponders, and
-// the transponders no boat carries, each to be given to a boat on the spot.
+// the transponders no boat carries, each to be given to a boat on the spot. A boat carrying a
+// race day entry shows its entry's transponder; a change there lasts for the race.
 class DecoderWindow : public QWidget {
     Q_OBJECT
   public:
@@ -51,6 +52,10 @@ class DecoderWindow : public QWidget {
     std::vector<uint32_t> shown_unknown_;
     bool filling_ = false;
 };
+
+// Where the window says a boat's transponder came from: "участник Анна", "на эту гонку",
+// "запомнен", or nothing.
+QString source_text(const Decoder& decoder, int32_t boat);
 
 // "3 с назад" and the like, for the last message's age.
 QString message_age_text(int64_t ms);

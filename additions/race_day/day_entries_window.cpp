@@ -50,7 +50,8 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
         QStringLiteral("Класс: «Эксперт, 6 мин», «Эксперт» или «Eco-expert»; группа: «Группа 1».."
-                       "«Группа 8» или «Финал»; номер 1-12: клавиша F гонщика в заездах группы."),
+                       "«Группа 8» или «Финал»; номер 1-12: клавиша F гонщика в заездах группы; "
+                       "транспондер — его номер, как его шлёт декодер (например 1A), или пусто."),
         this));
     QStringList entry_columns;
     for (std::string_view c : event::entries_columns) entry_columns << text(std::string(c));
@@ -97,7 +98,7 @@ DayEntriesWindow::DayEntriesWindow(RaceDay& day, QWidget* parent)
     resize(820, 560);
 
     connect(add, &QPushButton::clicked, this, [this] {
-        add_entry_row({"Eco-expert", "Group1", 1, "", "", ""});
+        add_entry_row({"Eco-expert", "Group1", 1, "", "", "", ""});
         entries_->setCurrentCell(entries_->rowCount() - 1, 3);
     });
     connect(remove, &QPushButton::clicked, this, [this] {
@@ -144,7 +145,8 @@ void DayEntriesWindow::add_entry_row(const event::Entry& e) {
     entries_->insertRow(row);
     set_row(entries_, row,
             {text(event::class_text_of(e.class_token)), text(event::group_text_of(e.group_token)),
-             QString::number(e.number), text(e.name), text(e.club), text(e.start_number)});
+             QString::number(e.number), text(e.name), text(e.club), text(e.start_number),
+             text(e.transponder)});
 }
 
 void DayEntriesWindow::add_override_row(const event::HeatOverride& o) {
@@ -210,7 +212,8 @@ DayEntriesWindow::Read DayEntriesWindow::read_tables() const {
         if (!out.fault.isEmpty()) return out;
         out.entries.push_back(
             {*class_token, *group_token, number, cell_text(entries_, row, 3).toStdString(),
-             cell_text(entries_, row, 4).toStdString(), cell_text(entries_, row, 5).toStdString()});
+             cell_text(entries_, row, 4).toStdString(), cell_text(entries_, row, 5).toStdString(),
+             event::transponder_of_text(cell_text(entries_, row, 6).toStdString())});
     }
     if (const std::string fault = event::entries_fault(out.entries); !fault.empty()) {
         out.fault = QStringLiteral("Участники: ") + text(fault);

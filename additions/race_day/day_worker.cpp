@@ -108,6 +108,17 @@ void DayWorker::Runner::drain() {
             result->entries_from_outside = result->entries_from_outside || job.entries_from_outside;
             for (const event::Day& d : job.write_days) write_days.push_back(d);
             for (const event::Day& d : job.books) books.push_back(d);
+            // Asked for by a window that waits for it: read even when the standings are left.
+            if (job.judges) {
+                JudgesRead read{q.seq, *job.judges, std::nullopt, {}};
+                if (event::DayStore* s = store(job.folder, *job.judges, false); s != nullptr) {
+                    read.setup = s->load_judges(*job.judges);
+                    read.said = s->last_error();
+                } else if (store_folder_ == job.folder) {
+                    read.said = store_note_;  // the store there would not open
+                }
+                result->judges.push_back(std::move(read));
+            }
             if (batch.empty()) {
                 result->day = job.day;
                 compute_folder = job.folder;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct DayJob {
     std::vector<event::Day> books;
     // A save made from outside the entries window (an import): the window shows it when done.
     bool entries_from_outside = false;
+    // The day whose judges' set-up is wanted, read after the saves before it.
+    std::optional<event::Day> judges;
 };
 
 struct DaySave {
@@ -42,6 +45,15 @@ struct DaySave {
     std::string said;  // the store's words, also after a kept change whose backup failed
     // Refused only for making the day's entries shorter than their file beside the store.
     bool fewer_refused = false;
+};
+
+// The judges' set-up a job asked for: none when the day has none saved, or the folder no store,
+// or the store could not be read (then `said` tells why).
+struct JudgesRead {
+    uint64_t seq = 0;
+    event::Day day;
+    std::optional<event::JudgeSetup> setup;
+    std::string said;
 };
 
 // What the thread hands back: the outcomes of the saves it made, in their order, and, when it
@@ -59,6 +71,7 @@ struct DayResult {
     std::vector<std::string> failed;  // the sheet's files that could not be written or removed
     std::string store_note;
     bool entries_from_outside = false;
+    std::vector<JudgesRead> judges;  // in the order asked
 };
 
 // The race day's thread: the store's transactions (SQLite waits for another holder of its lock)

@@ -125,8 +125,10 @@ void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
     answered_ = std::max(answered_, result->seq);
     QStringList refused;
     std::vector<std::pair<QString, EntrySave>> shortening;
+    std::vector<const DaySave*> judges_saved_now;
     for (const DaySave& save : result->saves) {
         pending_saves_.erase(save.seq);
+        if (judges_saves_.erase(save.seq) > 0) judges_saved_now.push_back(&save);
         const auto kept_entries = entry_saves_.find(save.seq);
         if (save.fewer_refused && kept_entries != entry_saves_.end()) {
             // The question tells the refusal.
@@ -154,6 +156,10 @@ void RaceDay::take(const std::shared_ptr<const DayResult>& result) {
         reload_entries_ = false;
     }
     set_status();
+    for (const DaySave* save : judges_saved_now)
+        emit judges_saved(save->seq, save->ok, text(save->said));
+    for (const JudgesRead& read : result->judges)
+        emit judges_loaded(read.seq, read.day, read.setup, text(read.said));
     QStringList failed;
     for (const std::string& f : result->failed) failed << text(f);
     if (result->wrote) emit sheet_written(result->seq, failed);
@@ -300,6 +306,29 @@ QString RaceDay::set_left_out(const std::string& journal_name, bool left_out) {
     return edit([journal_name, left_out](event::DayStore& s) {
         return s.set_left_out(journal_name, left_out);
     });
+}
+
+uint64_t RaceDay::save_judges(const event::Day& day, const event::JudgeSetup& setup) {
+    DayJob j = job();
+    j.change = [day, setup](event::DayStore& s) { return s.save_judges(day, setup); };
+    // The standings and the sheet do not hang on the judges.
+    j.compute = false;
+    const uint64_t seq = post(std::move(j));
+    if (seq != 0) {
+        pending_saves_.insert(seq);
+        judges_saves_.insert(seq);
+    }
+    set_status();
+    return seq;
+}
+
+uint64_t RaceDay::load_judges(const event::Day& day) {
+    DayJob j = job();
+    j.compute = false;
+    j.judges = day;
+    const uint64_t seq = post(std::move(j));
+    set_status();
+    return seq;
 }
 
 QString RaceDay::import_entries(const QString& path) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ class RaceDay : public QObject {
     QString add_penalty(const std::string& journal_name, int32_t boat, const QString& reason);
     QString remove_penalty(int64_t id);
     QString set_left_out(const std::string& journal_name, bool left_out);
+    // The judges' set-up of a day, kept and read on the race day's thread as the edits are.
+    // Saving answers as they do (status(), a notice when refused) and with judges_saved; the set-up
+    // read comes with judges_loaded. Each returns the job's number, 0 when nothing was posted (at
+    // exit).
+    uint64_t save_judges(const event::Day& day, const event::JudgeSetup& setup);
+    uint64_t load_judges(const event::Day& day);
     // Import replaces the day's entries with the file's, all or nothing.
     QString import_entries(const QString& path);
     QString export_entries(const QString& path);
@@ -93,6 +100,12 @@ class RaceDay : public QObject {
     void status_changed();
     // The sheet was written by a job covering `seq`; `failed` names the files not written.
     void sheet_written(uint64_t seq, const QStringList& failed);
+    // The outcome of save_judges's job `seq`: `said` is why it was not kept.
+    void judges_saved(uint64_t seq, bool ok, const QString& said);
+    // What load_judges's job `seq` read: none when the day has no set-up saved (or the store
+    // could not be read: `said` tells why).
+    void judges_loaded(uint64_t seq, const event::Day& day,
+                       const std::optional<event::JudgeSetup>& setup, const QString& said);
 
   private:
     void follow(int kind);
@@ -117,6 +130,7 @@ class RaceDay : public QObject {
         bool from_outside = false;
     };
     std::map<uint64_t, EntrySave> entry_saves_;
+    std::set<uint64_t> judges_saves_;
     QString status_;
     QString last_said_;
     bool reload_entries_ = false;

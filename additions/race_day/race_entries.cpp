@@ -40,7 +40,10 @@ BoatEntry boat_entry(board::BoardFace& board, int32_t boat) {
         out.race_entered = highest_entered(book->entries, s.class_token, s.group_token) > 0;
         const event::Entry* e = event::entry_for_boat(book->entries, book->overrides, s.class_token,
                                                       s.group_token, s.heat_token, boat);
-        if (e != nullptr) out.name = QString::fromStdString(e->name);
+        if (e != nullptr) {
+            out.name = QString::fromStdString(e->name);
+            out.transponder = QString::fromStdString(e->transponder);
+        }
     }
     return out;
 }

@@ -19,6 +19,7 @@
 
 #include "additions/race_day/day_entries_window.h"
 #include "additions/race_day/day_standings_window.h"
+#include "additions/race_day/race_entries.h"
 #include "board/board_menu.h"
 #include "event/day_store.h"
 #include "event/entries.h"
@@ -322,6 +323,47 @@ TEST_F(RaceDayTest, EntriesWindowSavesTheTableAndRefusesADuplicate) {
     EXPECT_EQ(board::race_day_entry_name(*form, 3), QString());
 }
 
+// The transponders are typed in the window as the decoder names them, kept upper case, refused
+// when not hexadecimal or when two competitors of a group would carry one; the armed race's
+// boats then carry them, a heat's override moving the transponder with its competitor.
+TEST_F(RaceDayTest, EntriesWindowEditsTheTranspondersTheArmedBoatsCarry) {
+    install(write_file("roster.csv", roster));
+    day->open_entries();
+    auto* window = form->findChild<board::DayEntriesWindow*>();
+    ASSERT_NE(window, nullptr);
+    QTableWidget* entries = window->entries_table();
+    ASSERT_EQ(entries->columnCount(), 7);
+    EXPECT_EQ(entries->horizontalHeaderItem(6)->text(), QStringLiteral("Транспондер"));
+    entries->item(0, 6)->setText(QStringLiteral(" 1a "));
+    entries->item(1, 6)->setText(QStringLiteral("2B"));
+    EXPECT_EQ(window->save(), QString());
+    settle();
+    EXPECT_EQ(day->book().entries.at(0).transponder, "1A");
+    EXPECT_EQ(stored_book().entries.at(1).transponder, "2B");
+    window->load();
+    EXPECT_EQ(entries->item(0, 6)->text(), QStringLiteral("1A"));
+
+    entries->item(1, 6)->setText(QStringLiteral("01A"));
+    const QString twice = window->save();
+    EXPECT_TRUE(
+        twice.contains(QStringLiteral("Строка 2: транспондер 01A уже у участника строки 1")))
+        << twice.toStdString();
+    entries->item(1, 6)->setText(QStringLiteral("2Z"));
+    EXPECT_TRUE(window->save().contains(QStringLiteral("«2Z»")));
+    settle();
+    EXPECT_EQ(stored_book().entries.at(1).transponder, "2B") << "a refused table keeps nothing";
+
+    // The fixture arms the hydro final's first heat, three boats.
+    ASSERT_EQ(day->set_overrides({{"Eco-hydro", "Final", "Race1", 3, 2}}), QString());
+    settle();
+    arm();
+    settle();
+    EXPECT_EQ(board::boat_entry(*form, 1).transponder, QStringLiteral("1A"));
+    EXPECT_EQ(board::boat_entry(*form, 2).transponder, QString()) << "its competitor is on 3";
+    EXPECT_EQ(board::boat_entry(*form, 3).transponder, QStringLiteral("2B"));
+    EXPECT_EQ(board::boat_entry(*form, 3).name, QStringLiteral("=Борис"));
+}
+
 // An import is kept on the race day's thread after the entries window has filled itself: the
 // window shows the imported table once it is kept, so that "Сохранить" cannot put back the old.
 TEST_F(RaceDayTest, EntriesWindowShowsAnImportOnceKept) {
@@ -395,6 +437,71 @@ TEST_F(RaceDayTest, SaveAgainstALockedStoreLeavesTheBoardFreeAndSaysWhatCameOfIt
     EXPECT_EQ(day->book().best_of, 4);
     EXPECT_EQ(stored_book().best_of, 4);
     tick.stop();
+}
+
+// The judges' set-up goes to the store and comes back on the race day's thread, the answers on
+// the UI thread in the order asked; a save that cannot stand is refused and said.
+TEST_F(RaceDayTest, JudgesSavedAndReadBackOffTheBoardsThread) {
+    install();
+    struct Loaded {
+        uint64_t seq;
+        event::Day day;
+        std::optional<event::JudgeSetup> setup;
+        QString said;
+    };
+    std::vector<Loaded> loaded;
+    std::vector<std::pair<uint64_t, bool>> saved;
+    QObject::connect(day, &board::RaceDay::judges_loaded,
+                     [&](uint64_t seq, const event::Day& d,
+                         const std::optional<event::JudgeSetup>& setup, const QString& said) {
+                         loaded.push_back({seq, d, setup, said});
+                     });
+    QObject::connect(day, &board::RaceDay::judges_saved,
+                     [&](uint64_t seq, bool ok, const QString&) { saved.emplace_back(seq, ok); });
+    const event::Day today = day->day();
+    const event::Day other{today.year + 1, today.month, today.day};
+
+    // Reading alone makes no store in a folder without one.
+    const uint64_t none = day->load_judges(today);
+    settle();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].seq, none);
+    EXPECT_FALSE(loaded[0].setup.has_value());
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath("race-day.sqlite")));
+
+    event::JudgeSetup setup;
+    setup.judges = {{1, "Иван", std::string(32, 'c'), {1, 2}}, {2, "", std::string(32, 'd'), {3}}};
+    setup.keyboard.fill(false);
+    setup.majority = true;
+    const uint64_t save = day->save_judges(today, setup);
+    EXPECT_NE(save, 0u);
+    EXPECT_TRUE(day->saving()) << "posted, not waited for";
+    const uint64_t read = day->load_judges(today);
+    const uint64_t read_other = day->load_judges(other);
+    settle();
+    EXPECT_EQ(saved, (std::vector<std::pair<uint64_t, bool>>{{save, true}}));
+    EXPECT_EQ(day->status(), QStringLiteral("Сохранено."));
+    // Read after the save before it; the other day has none.
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[1].seq, read);
+    EXPECT_EQ(loaded[1].day, today);
+    EXPECT_EQ(loaded[1].setup, setup);
+    EXPECT_EQ(loaded[2].seq, read_other);
+    EXPECT_EQ(loaded[2].day, other);
+    EXPECT_FALSE(loaded[2].setup.has_value());
+
+    event::JudgeSetup twice = setup;
+    twice.judges[1].number = 1;
+    const uint64_t refused = day->save_judges(today, twice);
+    settle();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], std::make_pair(refused, false));
+    EXPECT_TRUE(day->status().contains(QStringLiteral("номер уже занят")))
+        << day->status().toStdString();
+    event::DayStore::Opened opened =
+        event::DayStore::open(event::utf8_path(folder.path().toStdString()));
+    ASSERT_NE(opened.store, nullptr);
+    EXPECT_EQ(opened.store->load_judges(today), setup);
 }
 
 // Saves made faster than the thread takes them are kept in their order; the window shows only

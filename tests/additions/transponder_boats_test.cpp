@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "additions/decoder/race_transponders.h"
+
 namespace additions {
 namespace {
 
@@ -54,6 +56,50 @@ TEST(TransponderBoats, UnknownCrossingsJoinTheBoatTheyAreGivenTo) {
     EXPECT_TRUE(boats.unknown().empty());
     EXPECT_EQ(boats.boat(0x44), 4) << "the boats stay";
 }
+
+struct SourcesCase {
+    std::string name;
+    // Claims of boats 1..3 (the others claim nothing).
+    std::array<BoatClaims, 3> claims;
+    std::array<BoatTransponder, 3> expected;
+};
+void PrintTo(const SourcesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaceSources : public ::testing::TestWithParam<SourcesCase> {};
+
+TEST_P(RaceSources, TheRaceBeforeTheEntryBeforeTheRememberedOneTransponderOneBoat) {
+    RaceBoatClaims claims{};
+    for (std::size_t b = 0; b < 3; ++b) claims[b + 1] = GetParam().claims[b];
+    const RaceBoats boats = race_transponders(claims);
+    for (std::size_t b = 0; b < 3; ++b) EXPECT_EQ(boats[b + 1], GetParam().expected[b]) << b + 1;
+    for (std::size_t b = 4; b < boats.size(); ++b) EXPECT_EQ(boats[b], BoatTransponder{}) << b;
+}
+
+using F = TransponderFrom;
+constexpr std::optional<uint32_t> none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RaceSources,
+    ::testing::Values(
+        SourcesCase{"EntryOverRemembered",
+                    {{{false, none, 0x1A, 0x4D}, {false, none, none, 0x3C}, {}}},
+                    {{{0x1A, F::entry}, {0x3C, F::remembered}, {}}}},
+        // Boat 2's remembered one is boat 1's competitor's: boat 2 has none, not a fallback.
+        SourcesCase{"EntryTakesItFromARememberedBoat",
+                    {{{false, none, 0x1A, none}, {false, none, none, 0x1A}, {}}},
+                    {{{0x1A, F::entry}, {}, {}}}},
+        SourcesCase{"ChangedToNoneForTheRace",
+                    {{{true, none, 0x1A, 0x4D}, {false, none, 0x2B, none}, {}}},
+                    {{{}, {0x2B, F::entry}, {}}}},
+        SourcesCase{
+            "ChangeTakesAnEntrysFromItsBoat",
+            {{{true, 0x2B, 0x1A, none}, {false, none, 0x2B, none}, {false, none, none, 0x1A}}},
+            // Boat 1's own entry is not claimed: boat 3's remembered 1A is free.
+            {{{0x2B, F::race}, {}, {0x1A, F::remembered}}}},
+        SourcesCase{"NothingClaimed", {{{}, {}, {}}}, {{{}, {}, {}}}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace additions

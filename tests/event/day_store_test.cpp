@@ -42,7 +42,8 @@ class DayStoreTest : public ::testing::Test {
     }
 };
 
-const std::vector<Entry> roster = {{"Eco-expert", "Group1", 1, "=Анна", "<b>", "7"},
+// The first carries a transponder: a rebuild from the file beside keeps it.
+const std::vector<Entry> roster = {{"Eco-expert", "Group1", 1, "=Анна", "<b>", "7", "1A"},
                                    {"Eco-expert", "Group1", 2, "Борис\n\"Б\"", "", ""}};
 
 TEST_F(DayStoreTest, KeepsTheBookAcrossARestart) {
@@ -190,6 +191,24 @@ void run_sql(const std::filesystem::path& path, const char* sql) {
     sqlite3_close(db);
 }
 
+// A store as the first version of the program made it, the same SQL.
+constexpr const char* version_one_schema = R"(
+CREATE TABLE entries (
+  day TEXT NOT NULL, class TEXT NOT NULL, grp TEXT NOT NULL, number INTEGER NOT NULL,
+  name TEXT NOT NULL, club TEXT NOT NULL, start_number TEXT NOT NULL, row INTEGER NOT NULL,
+  PRIMARY KEY (day, class, grp, number));
+CREATE TABLE overrides (
+  day TEXT NOT NULL, class TEXT NOT NULL, grp TEXT NOT NULL, heat TEXT NOT NULL,
+  boat INTEGER NOT NULL, entry_number INTEGER NOT NULL,
+  PRIMARY KEY (day, class, grp, heat, boat));
+CREATE TABLE best_of (day TEXT PRIMARY KEY, n INTEGER NOT NULL);
+CREATE TABLE penalties (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, journal TEXT NOT NULL, boat INTEGER NOT NULL,
+  reason TEXT NOT NULL);
+CREATE TABLE left_out (journal TEXT PRIMARY KEY);
+PRAGMA user_version = 1;
+)";
+
 // What can take the store's place and is no store of this program: given the path of a good one.
 struct Foreign {
     std::string name;
@@ -236,7 +255,30 @@ INSTANTIATE_TEST_SUITE_P(
                     run_sql(p, "CREATE TABLE entries (x); CREATE TABLE penalties (y);");
                 }},
         Foreign{"AnotherVersion",
-                [](const std::filesystem::path& p) { run_sql(p, "PRAGMA user_version = 2"); }},
+                [](const std::filesystem::path& p) { run_sql(p, "PRAGMA user_version = 3"); }},
+        // The version said is 1, the columns are 2's: never migrated twice.
+        Foreign{"HalfMigrated",
+                [](const std::filesystem::path& p) { run_sql(p, "PRAGMA user_version = 1"); }},
+        Foreign{"VersionOneWithATableOfTwo",
+                [](const std::filesystem::path& p) {
+                    std::filesystem::remove(p);
+                    run_sql(p, (std::string(version_one_schema) +
+                                "CREATE TABLE judges (day, number, name, token);")
+                                   .c_str());
+                }},
+        Foreign{"VersionOneColumnMissing",
+                [](const std::filesystem::path& p) {
+                    std::filesystem::remove(p);
+                    run_sql(p, (std::string(version_one_schema) +
+                                "ALTER TABLE entries DROP COLUMN club;")
+                                   .c_str());
+                }},
+        Foreign{"VersionTwoWithoutAJudgesTable",
+                [](const std::filesystem::path& p) { run_sql(p, "DROP TABLE judge_boats"); }},
+        Foreign{"VersionTwoWithoutTheTransponders",
+                [](const std::filesystem::path& p) {
+                    run_sql(p, "ALTER TABLE entries DROP COLUMN transponder");
+                }},
         Foreign{"AColumnMissing",
                 [](const std::filesystem::path& p) {
                     run_sql(p, "ALTER TABLE penalties DROP COLUMN reason");
@@ -311,7 +353,8 @@ TEST_F(DayStoreTest, BusyStoreIsSaidBusyAndLeftAsItIs) {
 TEST_F(DayStoreTest, FullDiskLeavesNoEmptyStoreAndSaysSo) {
     const std::filesystem::path small = folder / "small";
     std::filesystem::create_directories(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    // Room for a whole store and its journal once the filler is gone.
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
         GTEST_SKIP() << "no right to mount a small file system";
     }
     struct Unmount {
@@ -362,6 +405,195 @@ TEST_F(DayStoreTest, RebuildTakesRegularEntriesFilesOnlyAndNamesTheOthers) {
             << note;
     }
     EXPECT_NE(note.find("больше 2 МБ"), std::string::npos) << note;
+}
+
+int64_t user_version(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+    const int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return version;
+}
+
+// A store the first version wrote, with a day's entries, overrides and N and two races'
+// penalties and one left out; its entries file is not there to rebuild from.
+void make_version_one(const std::filesystem::path& path) {
+    run_sql(path, (std::string(version_one_schema) + R"(
+INSERT INTO entries VALUES ('2026-05-17', 'Eco-expert', 'Group1', 2, 'Борис', '', '', 0);
+INSERT INTO entries VALUES ('2026-05-17', 'Eco-expert', 'Group1', 1, 'Анна', 'Клуб', '7', 1);
+INSERT INTO overrides VALUES ('2026-05-17', 'Eco-expert', 'Group1', 'Race2', 2, 1);
+INSERT INTO best_of VALUES ('2026-05-17', 3);
+INSERT INTO penalties (journal, boat, reason) VALUES ('a.journal', 1, 'буй');
+INSERT INTO penalties (journal, boat, reason) VALUES ('a.journal', 2, 'фальстарт');
+DELETE FROM penalties WHERE boat = 2;
+INSERT INTO left_out VALUES ('b.journal');
+)")
+                      .c_str());
+}
+
+const std::vector<Entry> version_one_entries = {{"Eco-expert", "Group1", 2, "Борис", "", ""},
+                                                {"Eco-expert", "Group1", 1, "Анна", "Клуб", "7"}};
+
+TEST_F(DayStoreTest, VersionOneStoreMigratedInPlaceKeepingEverything) {
+    make_version_one(store_path());
+    std::string note;
+    std::unique_ptr<DayStore> store = opened(&note);
+    ASSERT_TRUE(store) << note;
+    EXPECT_EQ(note, "") << "neither set aside nor rebuilt";
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(store_file_name) + ".bad-1")));
+    EXPECT_EQ(user_version(store_path()), 2);
+    const DayBook book = store->load(day);
+    EXPECT_EQ(book.entries, version_one_entries);
+    EXPECT_EQ(book.overrides, (std::vector<HeatOverride>{{"Eco-expert", "Group1", "Race2", 2, 1}}));
+    EXPECT_EQ(book.best_of, 3);
+    ASSERT_EQ(book.penalties.size(), 1u);
+    EXPECT_EQ(book.penalties[0], (Penalty{1, "a.journal", 1, "буй"}));
+    EXPECT_EQ(book.left_out, (std::vector<std::string>{"b.journal"}));
+    EXPECT_FALSE(store->load_judges(day).has_value());
+
+    // The new columns and tables take changes; a penalty's number is never one given before.
+    std::vector<Entry> with_transponders = version_one_entries;
+    with_transponders[1].transponder = "00FF";
+    ASSERT_TRUE(store->replace_entries(day, with_transponders)) << store->last_error();
+    ASSERT_TRUE(store->add_penalty("c.journal", 2, "буй")) << store->last_error();
+    ASSERT_TRUE(store->save_judges(day, JudgeSetup{})) << store->last_error();
+    store.reset();
+    store = opened(&note);
+    ASSERT_TRUE(store) << note;
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(store->load(day).entries, with_transponders);
+    ASSERT_EQ(store->load(day).penalties.size(), 2u);
+    EXPECT_EQ(store->load(day).penalties[1].id, 3);
+    EXPECT_EQ(store->load_judges(day), JudgeSetup{});
+}
+
+// Another copy holding the old store's lock: the migration waits for a later start, and the
+// store is neither set aside nor half changed.
+TEST_F(DayStoreTest, VersionOneStoreBusyIsLeftAsItWasAndMigratedLater) {
+    make_version_one(store_path());
+    const std::string before = file_bytes(store_path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store_path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const DayStore::Opened o = DayStore::open(folder);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(o.store);
+    EXPECT_NE(o.note.find("база занята другой программой"), std::string::npos) << o.note;
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(store_file_name) + ".bad-1")));
+    EXPECT_EQ(file_bytes(store_path()), before);
+    EXPECT_EQ(user_version(store_path()), 1);
+
+    std::unique_ptr<DayStore> store = opened();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->load(day).entries, version_one_entries);
+}
+
+// An old store on a disk that takes no writes (an archive) cannot be migrated: it is read as it
+// is, set aside never, and a change is refused as on any read-only store.
+TEST_F(DayStoreTest, ReadOnlyVersionOneStoreIsReadAsItIs) {
+    const std::filesystem::path archive = folder / "archive";
+    std::filesystem::create_directories(archive);
+    if (mount("tmpfs", archive.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "no right to mount a small file system";
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{archive};
+    const std::filesystem::path path = archive / std::string(store_file_name);
+    make_version_one(path);
+    const std::string before = file_bytes(path);
+    ASSERT_EQ(mount("tmpfs", archive.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+    const DayStore::Opened o = DayStore::open(archive);
+    ASSERT_TRUE(o.store) << o.note;
+    EXPECT_EQ(o.note, "");
+    const DayBook book = o.store->load(day);
+    EXPECT_EQ(book.entries, version_one_entries);
+    EXPECT_EQ(book.best_of, 3);
+    EXPECT_EQ(book.penalties.size(), 1u);
+    EXPECT_FALSE(o.store->load_judges(day).has_value());
+    EXPECT_EQ(o.store->last_error(), "");
+    EXPECT_FALSE(o.store->replace_entries(day, version_one_entries, FewerEntries::agreed));
+    EXPECT_EQ(o.store->last_code(), SQLITE_READONLY);
+    EXPECT_FALSE(o.store->save_judges(day, JudgeSetup{}));
+    EXPECT_FALSE(o.store->add_penalty("c.journal", 1, "буй"));
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+// A store this version wrote opens as it is: nothing migrated, rebuilt or rewritten.
+TEST_F(DayStoreTest, VersionTwoStoreOpensUnchanged) {
+    JudgeSetup setup;
+    setup.judges = {{1, "Иван", std::string(32, 'a'), {1, 2, 3}}};
+    {
+        std::unique_ptr<DayStore> store = opened();
+        ASSERT_TRUE(store->replace_entries(day, roster));
+        ASSERT_TRUE(store->save_judges(day, setup));
+    }
+    const std::string before = file_bytes(store_path());
+    std::string note;
+    std::unique_ptr<DayStore> store = opened(&note);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(store->load(day).entries, roster);
+    EXPECT_EQ(store->load_judges(day), setup);
+    store.reset();
+    EXPECT_EQ(file_bytes(store_path()), before);
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(store_file_name) + ".bad-1")));
+}
+
+TEST_F(DayStoreTest, JudgesSavedWholeAndLoadedBackPerDay) {
+    const std::string token_a = "0123456789abcdef0123456789abcdef";
+    const std::string token_b = "fedcba9876543210fedcba9876543210";
+    JudgeSetup setup;
+    setup.judges = {{2, "Пётр", token_b, {4, 5, 6}}, {1, "", token_a, {}}};
+    setup.keyboard.fill(false);
+    setup.keyboard[1] = setup.keyboard[12] = true;
+    setup.majority = true;
+    {
+        std::unique_ptr<DayStore> store = opened();
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->load_judges(day).has_value());
+        ASSERT_TRUE(store->save_judges(day, setup)) << store->last_error();
+    }
+    std::unique_ptr<DayStore> store = opened();
+    JudgeSetup in_order = setup;
+    std::swap(in_order.judges[0], in_order.judges[1]);
+    EXPECT_EQ(store->load_judges(day), in_order) << "by number";
+    EXPECT_FALSE(store->load_judges({2026, 5, 18}).has_value()) << "another day has its own";
+
+    // Saved again with one judge less and every boat on the keyboard: nothing of the old is left.
+    JudgeSetup fewer;
+    fewer.judges = {{2, "Пётр", token_b, {1}}};
+    ASSERT_TRUE(store->save_judges(day, fewer));
+    EXPECT_EQ(store->load_judges(day), fewer);
+    // A set-up that cannot stand leaves the one kept.
+    JudgeSetup twice = fewer;
+    twice.judges.push_back({3, "Олег", token_b, {2}});
+    EXPECT_FALSE(store->save_judges(day, twice));
+    EXPECT_NE(store->last_error().find("Судья 3"), std::string::npos) << store->last_error();
+    EXPECT_EQ(store->load_judges(day), fewer);
+}
+
+TEST_F(DayStoreTest, LockedStoreRefusesTheJudgesAndKeepsThoseItHeld) {
+    std::unique_ptr<DayStore> store = opened();
+    JudgeSetup setup;
+    setup.judges = {{1, "Иван", std::string(32, '1'), {1}}};
+    ASSERT_TRUE(store->save_judges(day, setup));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store_path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store->save_judges(day, JudgeSetup{}));
+    EXPECT_NE(store->last_error().find("база занята другой программой"), std::string::npos)
+        << store->last_error();
+    EXPECT_FALSE(store->load_judges(day).has_value()) << "unread while locked";
+    EXPECT_NE(store->last_error().find("база занята другой программой"), std::string::npos);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store->load_judges(day), setup);
 }
 
 }  // namespace

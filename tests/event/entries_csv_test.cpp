@@ -50,6 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoodFile{"DoubledBom",
                  bom + bom + "Класс;Группа;Номер;Участник\r\nЭксперт;Группа 1;2;Ира\r\n",
                  {{"Eco-expert", "Group1", 2, "Ира", "", ""}}},
+        // A file written before the transponders, or by hand without them, reads as it did.
+        GoodFile{"TransponderColumnAnyCase",
+                 "Транспондер;Класс;Группа;Номер;Участник\n"
+                 " 1a ;Эксперт;Группа 1;1;Анна\n"
+                 ";Эксперт;Группа 1;2;Борис\n"
+                 "00ff;Эксперт;Группа 2;1;Вера\n",
+                 {{"Eco-expert", "Group1", 1, "Анна", "", "", "1A"},
+                  {"Eco-expert", "Group1", 2, "Борис", "", "", ""},
+                  {"Eco-expert", "Group2", 1, "Вера", "", "", "00FF"}}},
         GoodFile{"ThreeBoms",
                  bom + bom + bom + "Класс,Группа,Номер,Участник\nМоно,Финал,1,Ян\n",
                  {{"Eco-mono", "Final", 1, "Ян", "", ""}}}),
@@ -72,6 +81,7 @@ TEST_P(BadFileTest, RefusedNamingTheLine) {
 
 const std::string header = "Класс,Группа,Номер,Участник\n";
 const std::string good_row = "Эксперт,Группа 1,1,Иван\n";
+const std::string header_t = "Класс,Группа,Номер,Участник,Транспондер\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
@@ -92,6 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "Строка 4: номер 1 в этой группе уже занят"},
         BadFile{"EmptyName", header + good_row + "Эксперт,Группа 1,2,  \n",
                 "Строка 3: пустое имя участника"},
+        BadFile{"TransponderNotHex", header_t + "Эксперт,Группа 1,1,Иван,1G\n",
+                "Строка 2: транспондер «1G» — не шестнадцатеричный"},
+        BadFile{"TransponderTooLong", header_t + "Эксперт,Группа 1,1,Иван,123456789\n",
+                "Строка 2: транспондер «123456789» длиннее 8 цифр"},
+        // A blank line between: the file's lines are named, not the list's rows.
+        BadFile{"OneTransponderTwiceInAGroup",
+                header_t + "Эксперт,Группа 1,1,Иван,1a\n\nЭксперт,Группа 2,1,Ян,1A\n" +
+                    "Эксперт,Группа 1,2,Пётр,1A\n",
+                "Строка 5: транспондер 1A уже у участника строки 2 в этой группе"},
         BadFile{"Windows1251", header + good_row + "Эксперт,Группа 1,2,\xCF\xE5\xF2\xF0\n",
                 "Строка 3: текст не в кодировке UTF-8"},
         BadFile{"UnclosedQuote", header + "Эксперт,Группа 1,2,\"Иван\n",
@@ -102,13 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EntriesExport, ReadsBackAsItWas) {
     const std::vector<Entry> entries = {
-        {"Eco-expert", "Group1", 1, "=SUM(A1:A9)", "+7 (999)", "-3"},
+        {"Eco-expert", "Group1", 1, "=SUM(A1:A9)", "+7 (999)", "-3", "1A"},
         {"Eco-expert", "Final", 12, "@home", "<b>Клуб</b> & \"друзья\"", ""},
         {"Eco-team", "Group8", 7, "Строка\nвторая, с запятой", "", "'=уже"},
-        {"Eco-mono", "Group2", 4, std::string(10000, 'x'), "", ""},
+        {"Eco-mono", "Group2", 4, std::string(10000, 'x'), "", "", "FFFFFFFF"},
     };
     const std::string csv = entries_csv(entries);
-    EXPECT_TRUE(csv.starts_with(bom + "Класс,Группа,Номер,Участник,Клуб,Стартовый номер\r\n"));
+    EXPECT_TRUE(
+        csv.starts_with(bom + "Класс,Группа,Номер,Участник,Клуб,Стартовый номер,Транспондер\r\n"));
     // No field a spreadsheet reads as a formula.
     for (const char* formula : {",=", ",+", ",-", ",@", "\n=", "\n+"}) {
         EXPECT_EQ(csv.find(formula), std::string::npos) << formula;
@@ -116,6 +136,23 @@ TEST(EntriesExport, ReadsBackAsItWas) {
     const EntriesImport read = parse_entries_csv(csv);
     ASSERT_TRUE(read.ok()) << read.fault;
     EXPECT_EQ(read.entries, entries);
+}
+
+// A table exported before the transponders, as that version wrote it: the same list, none
+// carrying one; written again, it gains the column and reads back the same.
+TEST(EntriesExport, AnExportWithoutTheColumnReadsAsBefore) {
+    const std::string old = bom +
+                            "Класс,Группа,Номер,Участник,Клуб,Стартовый номер\r\n"
+                            "\"Эксперт, 6 мин\",Группа 1,1,Анна,Клуб,7\r\n"
+                            "\"Моно, 6 мин\",Финал,12,Ян,,\r\n";
+    const EntriesImport read = parse_entries_csv(old);
+    ASSERT_TRUE(read.ok()) << read.fault;
+    const std::vector<Entry> expected = {{"Eco-expert", "Group1", 1, "Анна", "Клуб", "7"},
+                                         {"Eco-mono", "Final", 12, "Ян", "", ""}};
+    EXPECT_EQ(read.entries, expected);
+    const std::string again = entries_csv(read.entries);
+    EXPECT_NE(again.find("Анна,Клуб,7,\r\n"), std::string::npos) << again;
+    EXPECT_EQ(parse_entries_csv(again).entries, expected);
 }
 
 }  // namespace
