@@ -90,9 +90,13 @@ QString judge_label(const event::JudgeEntry& judge) {
 
 Judges::Judges(Stations& stations, JudgesLinks links, QObject* parent)
     : QObject(parent), stations_(stations), links_(std::move(links)) {
-    if (links_.load) {
-        if (std::optional<event::JudgeSetup> kept = links_.load()) setup_ = std::move(*kept);
-    }
+    std::optional<event::JudgeSetup> kept = links_.load ? links_.load() : std::nullopt;
+    adopt(kept ? std::move(*kept) : event::JudgeSetup{});
+}
+
+void Judges::adopt(event::JudgeSetup kept) {
+    setup_ = std::move(kept);
+    next_number_ = 1;
     for (event::JudgeEntry& judge : setup_.judges) {
         judge.boats = boats_dropping_others(std::move(judge.boats));
         next_number_ = std::max(next_number_, judge.number + 1);
@@ -101,6 +105,12 @@ Judges::Judges(Stations& stations, JudgesLinks links, QObject* parent)
     // What was kept is in force at once; it is not saved again.
     push_stations();
     republish();
+}
+
+void Judges::take_kept(event::JudgeSetup kept) {
+    if (touched_) return;
+    adopt(std::move(kept));
+    emit setup_changed();
 }
 
 const event::JudgeEntry* Judges::judge(int32_t number) const {
@@ -234,6 +244,7 @@ void Judges::push_stations() {
 }
 
 void Judges::changed() {
+    touched_ = true;
     push_stations();
     republish();
     if (links_.save) links_.save(setup_);

@@ -62,6 +62,10 @@ class Judges : public QObject {
     Judges(Stations& stations, JudgesLinks links, QObject* parent = nullptr);
 
     const event::JudgeSetup& setup() const { return setup_; }
+    // The race day's kept set-up, once the store has read it on its own thread: in force at
+    // once and not saved again, unless the set-up was changed meanwhile (by the operator or
+    // this run's --judge), which then stands.
+    void take_kept(event::JudgeSetup kept);
     const event::JudgeEntry* judge(int32_t number) const;
 
     // A new judge on the next number never given in this set-up's life, with a fresh link;
@@ -102,6 +106,7 @@ class Judges : public QObject {
 
   private:
     event::JudgeEntry* find(int32_t number);
+    void adopt(event::JudgeSetup kept);
     void changed();
     void push_stations();
     void notice(const event::JudgeEntry& judge, const QString& text);
@@ -112,6 +117,7 @@ class Judges : public QObject {
     Stations& stations_;
     JudgesLinks links_;
     event::JudgeSetup setup_;
+    bool touched_ = false;  // changed in this run, so a set-up read late does not replace it
     int32_t next_number_ = 1;
     RacerNames names_;
     std::map<int32_t, JudgeConnection> connections_;

@@ -133,6 +133,20 @@ TEST_F(JudgesTest, KeptSetUpIsInForceAtOnceAndNumbersGoOnAfterItsHighest) {
               (std::vector<std::string>{"1 судья 1 1 3", "2 судья 2 12"}));
 }
 
+TEST_F(JudgesTest, ASetUpReadLateTakesEffectUnlessTheSetUpWasChangedMeanwhile) {
+    event::JudgeSetup setup;
+    setup.judges = {{4, "", std::string(32, 'c'), {2}}};
+    auto judges = make();
+    judges->take_kept(setup);
+    EXPECT_EQ(judges->setup(), setup);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(station_lines(stations.told.back()), (std::vector<std::string>{"4 судья 4 2"}));
+    EXPECT_EQ(judges->add_judge(), 5);
+    // A second answer of the store, older than the operator's change, changes nothing.
+    judges->take_kept(setup);
+    EXPECT_EQ(judges->setup().judges.size(), 2u);
+}
+
 // Every change reaches the board's count, the server and the store exactly once, with the
 // set-up as it now stands; what changes nothing reaches none of them.
 TEST_F(JudgesTest, EachChangeIsHandedOnOnceAndANoChangeNotAtAll) {
