@@ -27,7 +27,10 @@ class BoardModelTest : public ScoreboardTest {
         const int laps = racer(k).laps;
         clock.set(form->race.race_start_ms.load() + ms);
         press_f_key(k);
-        ASSERT_TRUE(pump_until([&] { return racer(k).laps == laps + 1 && !racer(k).pending; }));
+        ASSERT_TRUE(pump_until([&] {
+            return racer(k).laps == laps + 1 && !racer(k).pending &&
+                   model().panels[k].laps == laps + 1;
+        }));
     }
     // Until the workers have shown everything and `done` holds.
     bool settled(const std::function<bool()>& done = [] { return true; }) {
@@ -60,8 +63,9 @@ TEST_F(BoardModelTest, HoldsWhatTheLabelsShowThroughARace) {
     cross(1, 10 * s);
     cross(2, 12 * s);
     cross(1, 15 * s);
-    ASSERT_TRUE(settled([this] { return text("LCDLabel49") == QStringLiteral("02"); }))
-        << model_shows_labels().message();
+    ASSERT_TRUE(settled([this] {
+        return model().panels[1].laps == 2 && text("LCDLabel49") == QStringLiteral("02");
+    })) << model_shows_labels().message();
     EXPECT_EQ(model().panels[1].laps, 2);
     EXPECT_EQ(model().panels[1].best_lap, "05,00");
     EXPECT_EQ(model().panels[1].last_lap, "05,00");
