@@ -282,6 +282,24 @@ TEST_F(RacerMenuTest, CrossingWhileTheMenuIsOpenIsNotTheOneRemoved) {
         << messages[0].toStdString();
 }
 
+// A refusal for another reason than a crossing of the racer itself says that reason, not that
+// the racer crossed.
+TEST_F(RacerMenuTest, MoveToARacerWhoReachedItsLastLapMeanwhileSaysSo) {
+    drive_to(Situation::running);  // shortest lap 2 s
+    for (int lap = 1; lap <= 119; ++lap) cross(2, lap * 2'000);
+    cross(1, 239'000);
+    right_click("LCDLabel1");
+    ASSERT_TRUE(menu().move_actions[2]->isEnabled()) << "racer 2 has 119 laps";
+    cross(2, 240'000);  // its 120th
+    menu().move_actions[2]->trigger();
+    close_menu();
+    EXPECT_EQ(racer(1).laps, 1);
+    EXPECT_EQ(racer(2).laps, 120);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Исправление гонщика 1 не выполнено: у гонщика 2 уже 120 кругов."));
+}
+
 // The menu's corrections go the board's one way: the question before a lap
 // shorter than the race's shortest, and the followers told of both racers.
 TEST_F(RacerMenuTest, MoveThatMakesAShortLapAsksFirstAndTellsTheFollowers) {
