@@ -187,6 +187,7 @@ void TForm1::FormCreate() {
     keyboard_hook_handle = platform::install_keyboard_hook(engine::keyboard_hook);
     race.race_state.store(engine::RaceState::race_aborted);
     Label3->hide();
+    shown.finish = false;
 
     race_journal = std::make_unique<BoardJournal>(race);
     station_desk = std::make_unique<board::StationDesk>(race, race_events,
@@ -211,6 +212,7 @@ void TForm1::FormCreate() {
         [this](const engine::PlaceTexts& place_texts) { ShowPlaces(place_texts); });
 
     ResetForm();
+    show_race_state(false);
 
     race.button2_action.store(engine::Button2Action::start_new_race);
     Button2->setText(QString::fromUtf8(board::button2_caption(race.button2_action.load())));
@@ -253,50 +255,55 @@ void TForm1::shutdown_workers() {
 void TForm1::ShowRacer(int32_t racer_no, const std::string& laps_text, const std::string& best_text,
                        const std::string& last_text) {
     if (racer_no < 1 || racer_no > engine::racer_slots) return;
+    board::show_racer(shown, racer_no, laps_text, best_text, last_text);
+    board::take_closed(shown, race, racer_no);
+    const board::PanelModel& model = shown.panels[racer_no];
     const RacerPanel& panel = panels[racer_no];
-    put_text(panel.lap_counter, laps_text);
-    put_text(panel.upper_time, best_text);
-    put_text(panel.lower_time, last_text);
+    put_text(panel.lap_counter, model.laps_text);
+    put_text(panel.upper_time, model.best_lap);
+    put_text(panel.lower_time, model.last_lap);
     race_events.tell({board::RaceEventKind::racer_shown, racer_no});
 }
 
 void TForm1::ShowPlaces(const engine::PlaceTexts& place_texts) {
-    put_text(LCDLabel2, place_texts[0]);
+    board::show_places(shown, place_texts);
+    put_text(LCDLabel2, shown.fastest_text);
     for (int k = 1; k <= engine::racer_slots; ++k) {
-        put_text(panels[k].place, place_texts[k]);
+        put_text(panels[k].place, shown.panels[k].place_text);
     }
     race_events.tell({board::RaceEventKind::places_shown});
 }
 
 void TForm1::ShowClock(const std::string& minutes_text, const std::string& seconds_text) {
     Label3->hide();
-    put_text(LCDLabel31, minutes_text);
-    put_text(LCDLabel32, seconds_text);
+    shown.finish = false;
+    board::show_clock(shown, minutes_text, seconds_text);
+    put_text(LCDLabel31, shown.minutes);
+    put_text(LCDLabel32, shown.seconds);
     race_events.tell({board::RaceEventKind::clock_shown});
 }
 
 bool TForm1::finish_shown() const {
-    return !Label3->isHidden();
+    return shown.finish;
 }
 
 QString TForm1::clock_text() const {
-    return LCDLabel31->text() + QLatin1Char(':') + LCDLabel32->text();
+    return QString::fromStdString(shown.clock_text());
 }
 
 int32_t TForm1::fastest_shown() const {
-    return LCDLabel2->text().toInt();
+    return shown.fastest;
 }
 
 board::PanelView TForm1::panel(int32_t k) {
     board::PanelView view;
     if (k < 1 || k > engine::keyed_racers) return view;
-    const RacerPanel& shown = panels[k];
-    view.laps = shown.lap_counter->text().toInt();
-    view.best_lap = shown.upper_time->text();
-    view.last_lap = shown.lower_time->text();
-    view.place = shown.place->text().toInt();
-    std::lock_guard lock(race.racers_lock);
-    view.closed = race.racers[k].closed;
+    const board::PanelModel& model = shown.panels[k];
+    view.laps = model.laps;
+    view.best_lap = QString::fromStdString(model.best_lap);
+    view.last_lap = QString::fromStdString(model.last_lap);
+    view.place = model.place;
+    view.closed = model.closed;
     return view;
 }
 
@@ -311,17 +318,29 @@ board::PanelLabels TForm1::panel_labels(int32_t k) {
 
 void TForm1::ResetForm() {
     engine::reset_records(race);
+    board::reset_shown(shown);
+    board::take_race_state(shown, race, shown.armed);
     for (int k = 1; k <= engine::racer_slots; ++k) {
-        put_text(panels[k].lap_counter, QStringLiteral("000"));
-        put_text(panels[k].upper_time, QStringLiteral("00,00"));
-        put_text(panels[k].lower_time, QStringLiteral("00,00"));
+        const board::PanelModel& model = shown.panels[k];
+        put_text(panels[k].lap_counter, model.laps_text);
+        put_text(panels[k].upper_time, model.best_lap);
+        put_text(panels[k].lower_time, model.last_lap);
     }
-    put_text(LCDLabel2, QStringLiteral("00"));
+    put_text(LCDLabel2, shown.fastest_text);
     for (int k = 1; k <= engine::racer_slots; ++k) {
-        put_text(panels[k].place, QStringLiteral("00"));
+        put_text(panels[k].place, shown.panels[k].place_text);
     }
-    put_text(LCDLabel31, QStringLiteral("00"));
-    put_text(LCDLabel32, QStringLiteral("00"));
+    put_text(LCDLabel31, shown.minutes);
+    put_text(LCDLabel32, shown.seconds);
+}
+
+void TForm1::show_finish() {
+    Label3->show();
+    shown.finish = true;
+}
+
+void TForm1::show_race_state(bool armed) {
+    board::take_race_state(shown, race, armed);
 }
 
 void TForm1::apply_situation(const board::ButtonSituation& situation) {
@@ -351,18 +370,21 @@ void TForm1::start_event() {
     engine::arm_race(race, chosen.settings);
     ResetForm();
     apply_situation(board::armed_situation);
+    show_race_state(true);
     race_events.tell({board::RaceEventKind::armed});
 }
 
 void TForm1::start_race() {
     engine::start_race_data(race);
     apply_situation(board::running_situation);
+    show_race_state(false);
     race_events.tell({board::RaceEventKind::started});
 }
 
 void TForm1::stop_race() {
     engine::stop_race_data(race);
     apply_situation(board::stopped_situation);
+    show_race_state(false);
     race_events.tell({board::RaceEventKind::stopped});
 }
 
@@ -370,6 +392,7 @@ void TForm1::restart_race() {
     ResetForm();
     engine::start_race_data(race);
     apply_situation(board::running_situation);
+    show_race_state(false);
     race_events.tell({board::RaceEventKind::restarted});
 }
 
@@ -377,13 +400,15 @@ void TForm1::cancel_all() {
     engine::cancel_race_data(race);
     apply_situation(board::cancelled_situation);
     ResetForm();
+    show_race_state(false);
     race_events.tell({board::RaceEventKind::cancelled});
 }
 
 void TForm1::finish_race() {
     if (!engine::finish_race_data(race)) return;
-    Label3->show();
+    show_finish();
     apply_situation(board::finished_situation);
+    show_race_state(false);
     race_events.tell({board::RaceEventKind::finished});
 }
 
@@ -393,6 +418,7 @@ void TForm1::confirm_finish() {
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     apply_situation(confirmed);
+    show_race_state(false);
     write_confirmed_race_files();
     race_events.tell({board::RaceEventKind::confirmed});
 }

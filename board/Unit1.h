@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/board_face.h"
+#include "board/board_model.h"
 #include "board/edge_snap.h"
 #include "board/race_events.h"
 #include "board/race_journal.h"
@@ -83,6 +84,10 @@ class TForm1 : public QWidget, public board::BoardFace {
     void ShowPlaces(const engine::PlaceTexts& place_texts);
     void ShowClock(const std::string& minutes_text, const std::string& seconds_text);
     void ResetForm();
+    // The finish label put up, and where the race stands taken into the model, after a
+    // transition or a restore; `armed` while accepted parameters wait for the start.
+    void show_finish();
+    void show_race_state(bool armed);
     void apply_situation(const board::ButtonSituation& situation) override;
 
     // Race transitions.
@@ -133,6 +138,7 @@ class TForm1 : public QWidget, public board::BoardFace {
     QString clock_text() const override;
     int32_t fastest_shown() const override;
     board::PanelView panel(int32_t k) override;
+    const board::BoardModel& model() const override { return shown; }
     board::PanelLabels panel_labels(int32_t k) override;
     QLabel& clock_caption() override { return *Label32; }
 
@@ -148,6 +154,8 @@ class TForm1 : public QWidget, public board::BoardFace {
     void FormKeyPress(const QString& key, bool repeated);
     void anchor_buttons();
 
+    // What the board shows; the labels are put up from it.
+    board::BoardModel shown;
     platform::QtDispatcher dispatcher;
     std::unique_ptr<engine::TUpdate_Thread> lap_worker;
     std::unique_ptr<engine::TClock_Thread> clock_worker;

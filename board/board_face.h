@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "board/board_model.h"
 #include "engine/corrections.h"
 #include "engine/race_data.h"
 
@@ -66,6 +67,9 @@ class BoardFace {
     virtual QString clock_text() const = 0;
     virtual int32_t fastest_shown() const = 0;
     virtual PanelView panel(int32_t k) = 0;
+    // All of it as data, kept where the board puts up its labels: read it, never a widget. Up
+    // to date when a race event is told (a correction's panels once the racer_shown follows).
+    virtual const BoardModel& model() const = 0;
     // Where the closed marks are drawn and where the decoder's mark sits (beside the clock's
     // caption): the board's own labels, drawn on, never changed in text or place.
     virtual PanelLabels panel_labels(int32_t k) = 0;

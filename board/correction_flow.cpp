@@ -8,17 +8,18 @@
 namespace board {
 
 bool make_correction(BoardFace& board, const engine::Correction& c,
-                     const std::function<void(const QString&)>& tell) {
-    return make_corrections(board, {c}, tell);
+                     const std::function<void(const QString&)>& tell, const RefusalText& refusal) {
+    return make_corrections(board, {c}, tell, refusal);
 }
 
 bool make_corrections(BoardFace& board, const std::vector<engine::Correction>& cs,
-                      const std::function<void(const QString&)>& tell) {
+                      const std::function<void(const QString&)>& tell, const RefusalText& refusal) {
     if (cs.empty()) return false;
     const engine::Correction& c = cs.front();  // the one a refusal names
+    const RefusalText word = refusal ? refusal : RefusalText(refusal_text);
     const engine::CorrectionPreview preview = engine::preview_corrections(board.race_data(), cs);
     if (!preview.report.applied()) {
-        tell(refusal_text(c, preview.report));
+        tell(word(c, preview.report));
         return false;
     }
     if (const auto question = short_lap_question(preview, board.race_data().min_lap_ms.load())) {
@@ -28,7 +29,7 @@ bool make_corrections(BoardFace& board, const std::vector<engine::Correction>& c
     // refuses a correction of what the official saw.
     const engine::CorrectionReport report = engine::try_corrections(board.race_data(), cs);
     if (!report.applied()) {
-        tell(refusal_text(c, report));
+        tell(word(c, report));
         return false;
     }
     board.events().tell({RaceEventKind::corrected, report.step.racer});

@@ -9,7 +9,9 @@ namespace board {
 
 // What the board has just shown. Windows and services that follow the race (the lap sheets,
 // the day's standings, the live view, the sound) listen here rather than poll, and are told on
-// the UI thread, after the panels have changed, so they read the same records the panels show.
+// the UI thread, after the panels have changed, so they read the same records the panels show;
+// what the board shows they read in its model (`BoardFace::model()`), which already holds the
+// change.
 enum class RaceEventKind {
     racer_shown,   // a racer's panel changed: a counted lap (racer)
     places_shown,  // the standings pass put up the places and the fastest racer

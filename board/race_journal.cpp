@@ -237,7 +237,8 @@ void BoardJournal::write_missing_protocol(TForm1& board, const journal::FoundJou
     board::ButtonSituation confirmed = board::confirmed_situation;
     confirmed.button6_on = false;
     board.apply_situation(confirmed);
-    board.Label3->show();
+    board.show_finish();
+    board.show_race_state(false);
     board.race_events.tell({board::RaceEventKind::restored});
     // Then as after a confirmation.
     board.write_confirmed_race_files();
@@ -273,7 +274,7 @@ void BoardJournal::restore(TForm1& board, const journal::FoundJournal& found,
             board.apply_situation(board::finished_situation);
             // The clock's last second before the finish, under the finish label.
             show_clock_at(board, platform::ms_since(image.start_ms, image.stop_ms) - 1);
-            board.Label3->show();
+            board.show_finish();
             break;
         default:
             break;
@@ -281,5 +282,6 @@ void BoardJournal::restore(TForm1& board, const journal::FoundJournal& found,
     // The crossings made while the question was open, as the race would have taken them.
     engine::release_held_crossings(race_);
     restored_ = image;
+    board.show_race_state(image.phase == journal::Phase::armed);
     board.race_events.tell({board::RaceEventKind::restored});
 }

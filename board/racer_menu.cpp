@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "board/Unit1.h"
+#include "board/correction_flow.h"
+#include "board/correction_texts.h"
 #include "platform/qt/shell.h"
 
 RacerMenu::RacerMenu(TForm1* board)
@@ -75,17 +77,18 @@ void RacerMenu::correct(engine::CorrectionKind kind, int32_t to_racer) {
     correction.racer = racer_;
     correction.to_racer = to_racer;
     correction.seen_last_pass_ms = seen_last_pass_ms_;
-    // Refused only when a crossing came while the menu was open, so the operator is told
-    // rather than left believing the wrong lap is gone.
-    if (!engine::apply_correction(board_->race, correction)) {
-        platform::show_message(
-            QStringLiteral("Исправление не выполнено: пока меню было открыто, гонщик %1 "
-                           "пересёк линию. Откройте меню ещё раз.")
-                .arg(racer_));
-        return;
-    }
-    board_->race_events.tell({board::RaceEventKind::corrected, racer_});
-    if (correction.kind == engine::CorrectionKind::move_last) {
-        board_->race_events.tell({board::RaceEventKind::corrected, to_racer});
-    }
+    // The board's one way to correct: its question before a lap shorter than the shortest, its
+    // events. A crossing that came while the menu was open is told in the menu's own words, so
+    // the operator knows to open it again rather than believe the wrong lap is gone.
+    const int32_t k = racer_;
+    board::make_correction(
+        *board_, correction, [](const QString& text) { platform::show_message(text); },
+        [k](const engine::Correction& c, const engine::CorrectionReport& report) {
+            if (report.result != engine::CorrectionResult::crossed_meanwhile)
+                return board::refusal_text(c, report);
+            return QStringLiteral(
+                       "Исправление не выполнено: пока меню было открыто, гонщик %1 "
+                       "пересёк линию. Откройте меню ещё раз.")
+                .arg(k);
+        });
 }

@@ -17,8 +17,8 @@ using RacerNames = std::function<std::string(int32_t number)>;
 // since the last start, cancel or restore.
 std::string live_state_name(int state, bool armed);
 
-// What the board shows now, copied on the UI thread: the panels' texts, the clock, the finish,
-// the fastest racer, and under the records' lock only each racer's close.
+// What the board shows now, copied from its model on the UI thread: the panels, the clock, the
+// finish, the fastest racer and each racer's close.
 web::RaceSnapshot live_snapshot(board::BoardFace& board, bool armed, const RacerNames& names);
 
 }  // namespace board

@@ -342,6 +342,63 @@ TEST_F(JournalledBoard, AnArmedRaceComesBackArmed) {
     EXPECT_EQ(racer(3).laps, 1);
 }
 
+// The board's model after a restore holds what the restored labels show, in every phase a race
+// comes back in: what follows the race reads it and nothing else.
+struct RestoredPhase {
+    const char* name;
+    Situation situation;
+    bool armed;
+    bool finish;
+};
+
+class ModelAfterARestore : public JournalledBoard,
+                           public ::testing::WithParamInterface<RestoredPhase> {};
+
+TEST_P(ModelAfterARestore, HoldsWhatTheRestoredBoardShows) {
+    const RestoredPhase& phase = GetParam();
+    drive_to(Situation::armed);
+    if (phase.situation != Situation::armed) {
+        form->Button8->click();
+        lap_at(1, 10 * s);
+        lap_at(2, 12 * s);
+        lap_at(1, 21 * s);
+        clock.set(form->race.race_start_ms.load() + 65 * s);
+        if (phase.situation == Situation::stopped) {
+            form->Button2->click();
+            lap_at(2, 70 * s);  // closes racer 2
+        }
+        if (phase.situation == Situation::finished) {
+            time_up();
+            lap_at(2, hydro_race_ms + 2 * s);  // closes racer 2
+        }
+    }
+    crash_and_start_again(true);
+
+    const board::BoardModel& model = form->model();
+    const int32_t laps = phase.situation == Situation::armed ? 0 : 2;
+    ASSERT_TRUE(pump_until([&] {
+        return model.panels[1].laps == laps && static_cast<bool>(model_shows_labels());
+    })) << model_shows_labels().message();
+    if (laps != 0) {
+        ASSERT_TRUE(pump_until([&] { return model.fastest == 1 && model_shows_labels(); }));
+    }
+    EXPECT_EQ(model.armed, phase.armed);
+    EXPECT_EQ(model.finish, phase.finish);
+    EXPECT_EQ(model.racer_count, 3);
+    if (phase.situation == Situation::armed) return;  // nobody has started, so all count closed
+    EXPECT_EQ(model.panels[2].closed,
+              phase.situation == Situation::stopped || phase.situation == Situation::finished);
+    EXPECT_FALSE(model.panels[1].closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, ModelAfterARestore,
+    ::testing::Values(RestoredPhase{"armed", Situation::armed, true, false},
+                      RestoredPhase{"running", Situation::running, false, false},
+                      RestoredPhase{"stopped", Situation::stopped, false, false},
+                      RestoredPhase{"finished", Situation::finished, false, true}),
+    [](const ::testing::TestParamInfo<RestoredPhase>& info) { return info.param.name; });
+
 TEST_F(JournalledBoard, NoKeepsTheJournalUnderAnotherNameAndStartsAsUsual) {
     drive_to(Situation::running);
     lap_at(1, 10 * s);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/race_events.h"
 #include "tests/board/scoreboard_fixture.h"
 
 namespace scoreboard_test {
@@ -279,6 +280,80 @@ TEST_F(RacerMenuTest, CrossingWhileTheMenuIsOpenIsNotTheOneRemoved) {
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Исправление не выполнено")));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("гонщик 1 пересёк линию")))
         << messages[0].toStdString();
+}
+
+// A refusal for another reason than a crossing of the racer itself says that reason, not that
+// the racer crossed.
+TEST_F(RacerMenuTest, MoveToARacerWhoReachedItsLastLapMeanwhileSaysSo) {
+    drive_to(Situation::running);  // shortest lap 2 s
+    for (int lap = 1; lap <= 119; ++lap) cross(2, lap * 2'000);
+    cross(1, 239'000);
+    right_click("LCDLabel1");
+    ASSERT_TRUE(menu().move_actions[2]->isEnabled()) << "racer 2 has 119 laps";
+    cross(2, 240'000);  // its 120th
+    menu().move_actions[2]->trigger();
+    close_menu();
+    EXPECT_EQ(racer(1).laps, 1);
+    EXPECT_EQ(racer(2).laps, 120);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Исправление гонщика 1 не выполнено: у гонщика 2 уже 120 кругов."));
+}
+
+// The menu's corrections go the board's one way: the question before a lap
+// shorter than the race's shortest, and the followers told of both racers.
+TEST_F(RacerMenuTest, MoveThatMakesAShortLapAsksFirstAndTellsTheFollowers) {
+    std::vector<board::RaceEvent> told;
+    form->race_events.subscribe([&told](const board::RaceEvent& e) {
+        if (e.kind == board::RaceEventKind::corrected) told.push_back(e);
+    });
+    drive_to(Situation::running);  // shortest lap 2 s
+    cross(2, 12'000);
+    cross(1, 13'000);  // meant for racer 2: a lap of 1 s there
+
+    overwrite_answer = false;
+    right_click("LCDLabel1");
+    menu().move_actions[2]->trigger();
+    close_menu();
+    ASSERT_EQ(questions.size(), 1u) << "asked before the move";
+    EXPECT_EQ(
+        questions[0],
+        QStringLiteral("Круг 2 гонщика 2 станет 1 с — короче минимального (2 с). Выполнить?"));
+    EXPECT_EQ(racer(1).laps, 1) << "answered no: nothing moved";
+    EXPECT_EQ(racer(2).laps, 1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(messages.empty());
+
+    overwrite_answer = true;
+    right_click("LCDLabel1");
+    menu().move_actions[2]->trigger();
+    close_menu();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(racer(1).laps, 0);
+    EXPECT_EQ(racer(2).laps, 2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].racer, 1);
+    EXPECT_EQ(told[1].racer, 2);
+    EXPECT_TRUE(shows([this] { return text("LCDLabel3") == QStringLiteral("002"); }));
+}
+
+TEST_F(RacerMenuTest, RemoveAndRestoreAskNothingAndTellTheirRacer) {
+    std::vector<int32_t> told;
+    form->race_events.subscribe([&told](const board::RaceEvent& e) {
+        if (e.kind == board::RaceEventKind::corrected) told.push_back(e.racer);
+    });
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    cross(1, 13'000);
+    right_click("LCDLabel1");
+    menu().remove_action->trigger();
+    close_menu();
+    right_click("LCDLabel1");
+    menu().restore_action->trigger();
+    close_menu();
+    EXPECT_EQ(told, (std::vector<int32_t>{1, 1}));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(racer(1).laps, 2);
 }
 
 TEST_F(RacerMenuTest, ProtocolHoldsTheCorrectedLaps) {

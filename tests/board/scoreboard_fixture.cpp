@@ -152,6 +152,47 @@ engine::TRacer ScoreboardTest::racer(int k) {
     return form->race.racers[k];
 }
 
+::testing::AssertionResult ScoreboardTest::model_shows_labels() {
+    const board::BoardModel& model = form->model();
+    const auto differs = [](const char* what, int k, const std::string& in_model,
+                            const QString& shown) {
+        return ::testing::AssertionFailure() << what << " of panel " << k << ": model " << in_model
+                                             << ", label " << shown.toStdString();
+    };
+    for (int k = 1; k <= engine::racer_slots; ++k) {
+        const board::PanelModel& p = model.panels[k];
+        const TForm1::RacerPanel& labels = form->panels[k];
+        if (QString::fromStdString(p.laps_text) != labels.lap_counter->text())
+            return differs("laps", k, p.laps_text, labels.lap_counter->text());
+        if (QString::fromStdString(p.best_lap) != labels.upper_time->text())
+            return differs("best lap", k, p.best_lap, labels.upper_time->text());
+        if (QString::fromStdString(p.last_lap) != labels.lower_time->text())
+            return differs("last lap", k, p.last_lap, labels.lower_time->text());
+        if (QString::fromStdString(p.place_text) != labels.place->text())
+            return differs("place", k, p.place_text, labels.place->text());
+        if (p.laps != labels.lap_counter->text().toInt() || p.place != labels.place->text().toInt())
+            return ::testing::AssertionFailure() << "numbers of panel " << k;
+        const engine::TRacer r = racer(k);
+        if (!r.pending && p.closed != r.closed)
+            return ::testing::AssertionFailure() << "closed of panel " << k << ": " << p.closed;
+    }
+    if (QString::fromStdString(model.fastest_text) != form->LCDLabel2->text() ||
+        model.fastest != form->LCDLabel2->text().toInt())
+        return differs("fastest", 0, model.fastest_text, form->LCDLabel2->text());
+    const QString clock = form->LCDLabel31->text() + QLatin1Char(':') + form->LCDLabel32->text();
+    if (QString::fromStdString(model.clock_text()) != clock)
+        return differs("clock", 0, model.clock_text(), clock);
+    if (model.finish == form->Label3->isHidden())
+        return ::testing::AssertionFailure() << "finish: model " << model.finish;
+    if (model.state != form->race.race_state.load())
+        return ::testing::AssertionFailure()
+               << "state: model " << static_cast<int>(model.state) << ", race "
+               << static_cast<int>(form->race.race_state.load());
+    if (model.racer_count != form->race.racer_count.load())
+        return ::testing::AssertionFailure() << "racer count: model " << model.racer_count;
+    return ::testing::AssertionSuccess();
+}
+
 void ScoreboardTest::arm(const Parameters& parameters) {
     answer_dialog_when_open(form6.get(), [parameters](TForm6& dialog) {
         dialog.ComboBox1->setCurrentIndex(parameters.group_index);

@@ -74,6 +74,10 @@ class ScoreboardTest : public ::testing::Test {
     QString text(const char* name) const;
     BoardSnapshot snapshot() const;
     engine::TRacer racer(int k);  // a copy taken under the lock
+    // Whether the board's model holds what its labels show and where the race stands: every
+    // panel's texts and numbers, the fastest racer, the clock, the finish label, the state and,
+    // once no crossing waits to be shown, each racer's close. Says the first difference.
+    ::testing::AssertionResult model_shows_labels();
 
     // Clicks Button2 while it reads "Старт" and answers the dialog when it has opened.
     void arm(const Parameters& parameters = {});

@@ -1,7 +1,7 @@
-// Fuzzes the journal's reader and replay with arbitrary bytes, in either format version: they
+// Fuzzes the journal's reader and replay with arbitrary bytes, in each format version: they
 // never crash or read outside a record, every record they accept writes back to a line that
-// reads as the same record, in its own version and in the other, the records kept are those
-// before the first fault, and the replayed race stays within its bounds.
+// reads as the same record, in its own version and in every later one, the records kept are
+// those before the first fault, and the replayed race stays within its bounds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,19 +20,19 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The first byte chooses: a good header or not (of version 1 or 2), and whether the lines
-    // after it get their checksums, so that the fuzzer reaches the records' fields and the
-    // replay too.
+    // The first byte chooses: a good header or not (of version 1, 2 or the current one), and
+    // whether the lines after it get their checksums, so that the fuzzer reaches the records'
+    // fields and the replay too.
     std::string bytes;
     const uint8_t mode = size > 0 ? data[0] : 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                 size > 0 ? size - 1 : 0);
-    const int32_t version = (mode & 8) != 0 ? 1 : journal::format_version;
+    const int32_t version = (mode & 8) != 0 ? 1 : (mode & 32) != 0 ? 2 : journal::format_version;
     if ((mode & 1) != 0) bytes = journal::header_line(version);
     if ((mode & 2) != 0) {
-        // Without a cut, bit 16 numbers the lines of version 2 as the writer does (their race
+        // Without a cut, bit 16 numbers the lines of version 2 on as the writer does (their race
         // 0, an arm record's time then 0 too), so that whole lines reach the replay.
-        const bool numbered = version == 2 && (mode & 4) == 0 && (mode & 16) != 0;
+        const bool numbered = version >= 2 && (mode & 4) == 0 && (mode & 16) != 0;
         std::size_t from = 0;
         uint32_t seq = 0;
         while (from <= rest.size()) {
@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read.status != journal::ReadStatus::bad_line) {
         check(read.records.empty());
     }
-    for (const int32_t as : {1, journal::format_version}) {
+    // A record of one version is one of every later version too, never of an earlier one.
+    for (const int32_t as : {1, 2, journal::format_version}) {
+        if (as < read.version) continue;
         std::string rewritten = journal::header_line(as);
         for (const journal::Record& r : read.records) {
             const std::string line = journal::record_line(r, as);
@@ -66,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 journal::parse_record_line(std::string_view(line).substr(0, line.size() - 1), as);
             check(back.fault == journal::LineFault::none);
             // A version 1 line has no number of its own: the reader gives it its place's.
-            if (as == journal::format_version) check(back.record == r);
+            if (as >= 2) check(back.record == r);
             rewritten += line;
         }
-        // The records kept read back the same from their own lines, in either version.
+        // The records kept read back the same from their own lines, in each version.
         const journal::JournalRead again = journal::read_journal(rewritten);
         check(again.status == journal::ReadStatus::whole);
         check(again.records == read.records);
