@@ -236,8 +236,6 @@ class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
 constexpr std::size_t judge_message_max = 512;
 constexpr std::size_t taps_remembered = 4096;
 constexpr std::size_t judge_queue_max = 256;
-constexpr int taps_per_second = 20;
-constexpr int messages_per_second = 60;
 constexpr int first_burst = 5;  // round trips at connect, one after another
 constexpr int later_burst = 2;  // and every few seconds after
 constexpr std::chrono::milliseconds ping_every{3000};
@@ -337,7 +335,8 @@ class JudgeSocket : public std::enable_shared_from_this<JudgeSocket> {
         buffer_.consume(buffer_.size());
         if (!ws_.got_text()) return refuse("неверное сообщение");
         const auto now = std::chrono::steady_clock::now();
-        if (!within_rate(messages_, now, messages_per_second)) {
+        // Pongs come a few a second at most: three times the taps allowed is abuse whatever.
+        if (!within_rate(messages_, now, 3 * server_.config.limits.judge_taps_per_second)) {
             return refuse("слишком много сообщений");
         }
         const PageMessage message = read_page_message(text);
@@ -348,7 +347,7 @@ class JudgeSocket : public std::enable_shared_from_this<JudgeSocket> {
                 on_pong(message);
                 break;
             case PageMessage::Kind::tap:
-                if (!within_rate(taps_, now, taps_per_second)) {
+                if (!within_rate(taps_, now, server_.config.limits.judge_taps_per_second)) {
                     return refuse("слишком много нажатий");
                 }
                 on_tap(message);

@@ -26,6 +26,8 @@ struct Limits {
     // client sends meanwhile; and a live page that answers no ping within it is dropped.
     std::chrono::milliseconds io_timeout{10'000};
     std::size_t max_file_bytes = 64 * 1024 * 1024;
+    // Taps a judge's page may send in any one second; one more and it is dropped as a flood.
+    int judge_taps_per_second = 20;
 };
 
 struct ServerConfig {
