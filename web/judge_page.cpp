@@ -24,14 +24,15 @@ body{padding:6px;font-family:sans-serif;background:#fff;color:#000;font-size:18p
 #boats{display:grid;grid-template-columns:1fr 1fr;gap:10px}
 #boats.one{grid-template-columns:1fr}
 button.boat{display:flex;flex-direction:column;align-items:center;justify-content:center;
-  min-height:150px;padding:8px 4px;border:4px solid #000;border-radius:14px;background:#e8f0ff;
+  min-height:max(150px,27vh);padding:8px 4px;border:4px solid #000;border-radius:14px;background:#e8f0ff;
   color:#000;font:inherit;touch-action:manipulation}
 button.boat:active{background:#b8ceff}
 button.boat.closed{background:#ddd}
 button.boat.refused{border-color:#c00;background:#fdd}
 .num{font-size:72px;font-weight:bold;line-height:1}
 .name{font-size:17px;margin-top:4px;overflow-wrap:anywhere}
-.laps{font-size:24px;font-weight:bold;margin-top:6px;font-variant-numeric:tabular-nums}
+.count{font-size:18px;margin-top:6px}
+.laps{font-size:26px;font-weight:bold;font-variant-numeric:tabular-nums}
 .wait{font-size:16px;color:#a60}
 .mark{font-size:15px;color:#555}
 </style></head>
@@ -54,6 +55,8 @@ try{const kept=JSON.parse(localStorage.getItem(place)||"null");
   if(kept&&Array.isArray(kept.taps)&&Number.isSafeInteger(kept.seq))store=kept;}catch(_){}
 // A page that lost its storage starts far past any number it could have used before.
 if(store.seq<=0)store.seq=Date.now();
+// What went out before the reload and was never answered goes again.
+for(const t of store.taps)t.sent=false;
 function save(){try{localStorage.setItem(place,JSON.stringify(store));}catch(_){}}
 let ws=null,synced=false,ended=false,retry=500,boats=[],race=null,sentAt=[],flushing=null,lock=null;
 // Taps the program took, kept on the button until the next state counts them.
@@ -66,7 +69,8 @@ function render(){
     if(!el){el=document.createElement("button");el.type="button";el.className="boat";
       el.dataset.boat=String(b.boat);
       el.innerHTML='<span class="num"></span><span class="name"></span>'+
-        '<span class="laps"></span><span class="wait"></span><span class="mark"></span>';
+        '<span class="count">круги: <span class="laps"></span></span>'+
+        '<span class="wait"></span><span class="mark"></span>';
       el.querySelector(".num").textContent=String(b.boat);
       el.addEventListener("pointerdown",e=>{e.preventDefault();tap(b.boat);});
       el.addEventListener("click",e=>{if(e.detail===0)tap(b.boat);});
