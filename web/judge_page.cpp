@@ -130,11 +130,12 @@ function connect(){
   const socket=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+
     location.pathname.replace(/\/$/,"")+"/socket");
   ws=socket;synced=false;
-  socket.onopen=()=>{retry=500;$("link").hidden=true;document.body.dataset.connected="1";};
+  socket.onopen=()=>{$("link").hidden=true;document.body.dataset.connected="1";};
   socket.onmessage=e=>{let m;try{m=JSON.parse(e.data);}catch(_){return;}
     switch(m.type){
       case "ping":socket.send(JSON.stringify({type:"pong",id:m.id,t:now()}));break;
-      case "synced":synced=true;document.body.dataset.synced="1";flush();break;
+      // Only a connection that came as far as its clock counts as good for the backoff.
+      case "synced":synced=true;retry=500;document.body.dataset.synced="1";flush();break;
       case "hello":boats=m.boats;$("title").textContent=m.title;document.title=m.title;render();break;
       case "state":showRace(m.state);break;
       case "answer":answered(m);break;

@@ -116,32 +116,34 @@ try {
   await expectLine(/^stopped$/);
   await page.waitForFunction(() => !document.getElementById("link").hidden &&
     document.getElementById("link").textContent === "нет связи", { timeout: 10000 });
-  await page.click(button(3));
-  await page.click(button(3));
-  await boatShows(page, 3, "7", "ждёт: 2");
+  // More taps than the server takes from a page in a second: the page paces its queue.
+  const offline = 30;
+  for (let i = 0; i < offline; ++i) await page.click(button(3));
+  await boatShows(page, 3, String(5 + offline), `ждёт: ${offline}`);
   tell("start");
-  const a = Number((await expectLine(/^report 3 (\d+)$/, 20000))[1]);
-  const b = Number((await expectLine(/^report 3 (\d+)$/))[1]);
-  if (!(a > Number(refused) && b === a + 1)) fail(`offline taps numbered ${a}, ${b} after ${refused}`);
+  const sent = [];
+  for (let i = 0; i < offline; ++i) sent.push(Number((await expectLine(/^report 3 (\d+)$/, 20000))[1]));
+  if (sent[0] <= Number(refused) || sent.some((seq, i) => seq !== sent[0] + i))
+    fail(`offline taps numbered ${sent} after ${refused}`);
+  if (lines.some((line) => line.startsWith("refused"))) fail(`the server refused the page: ${lines}`);
   await page.waitForFunction(() => document.getElementById("link").hidden, { timeout: 10000 });
-  tell(`answer ${a}`);
-  tell(`answer ${b}`);
-  tell("laps running 7 2 0");
-  await boatShows(page, 3, "7", "");
+  for (const seq of sent) tell(`answer ${seq}`);
+  tell(`laps running ${5 + offline} 2 0`);
+  await boatShows(page, 3, String(5 + offline), "");
 
   // An unanswered tap survives a reload, and the numbers go on past it.
   await page.click(button(3));
   const kept = Number((await expectLine(/^report 3 (\d+)$/))[1]);
   await page.reload();
   await synced(page);
-  await boatShows(page, 3, "8", "ждёт: 1");
+  await boatShows(page, 3, String(6 + offline), "ждёт: 1");
   await page.click(button(3));
   const next = Number((await expectLine(/^report 3 (\d+)$/))[1]);
   if (next !== kept + 1) fail(`after the reload the tap is ${next}, the kept one ${kept}`);
   tell(`answer ${kept}`);
   tell(`answer ${next}`);
-  tell("laps running 9 2 0");
-  await boatShows(page, 3, "9", "");
+  tell(`laps running ${7 + offline} 2 0`);
+  await boatShows(page, 3, String(7 + offline), "");
 
   // A second device on the same link takes it over; the first says so and stays away.
   const other = await browser.newPage();
