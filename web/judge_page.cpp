@@ -68,9 +68,9 @@ function render(){
     let el=list.querySelector('button[data-boat="'+b.boat+'"]');
     if(!el){el=document.createElement("button");el.type="button";el.className="boat";
       el.dataset.boat=String(b.boat);
-      el.innerHTML='<span class="num"></span><span class="name"></span>'+
-        '<span class="count">круги: <span class="laps"></span></span>'+
-        '<span class="wait"></span><span class="mark"></span>';
+      const part=(cls,into)=>{const sp=document.createElement("span");sp.className=cls;
+        (into||el).appendChild(sp);return sp;};
+      part("num");part("name");part("laps",part("count")).before("круги: ");part("wait");part("mark");
       el.querySelector(".num").textContent=String(b.boat);
       el.addEventListener("pointerdown",e=>{e.preventDefault();tap(b.boat);});
       el.addEventListener("click",e=>{if(e.detail===0)tap(b.boat);});
