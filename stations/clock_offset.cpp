@@ -25,7 +25,17 @@ void ClockOffset::add(const ClockSample& s) {
     if (s.received_ms < s.sent_ms) return;  // a station clock that ran backwards says nothing
     const int64_t round_trip = s.received_ms - s.sent_ms;
     const int64_t middle = s.sent_ms + round_trip / 2;
-    const Best b{floor_div(middle, stretch_ms_), middle, s.program_ms - middle, round_trip};
+    keep({floor_div(middle, stretch_ms_), middle, s.program_ms - middle, round_trip});
+}
+
+void ClockOffset::add_measured(const ProgramSample& s) {
+    if (s.received_ms < s.sent_ms) return;
+    const int64_t round_trip = s.received_ms - s.sent_ms;
+    const int64_t middle = s.sent_ms + round_trip / 2;
+    keep({floor_div(s.station_ms, stretch_ms_), s.station_ms, middle - s.station_ms, round_trip});
+}
+
+void ClockOffset::keep(const Best& b) {
     auto at = std::find_if(best_.begin(), best_.end(),
                            [&](const Best& e) { return e.stretch == b.stretch; });
     if (at != best_.end()) {
