@@ -98,14 +98,14 @@ function tap(boat){
   if(navigator.vibrate)navigator.vibrate(30);
   store.seq+=1;store.taps.push({seq:store.seq,boat:boat,t:now(),sent:false});save();
   render();flush();}
-// At most a dozen taps a second go out, so a queue sent after a lost connection never looks
-// like a flood to the server.
+// At most ten taps a second go out, half what the server takes, so a queue sent after a lost
+// connection never looks like a flood to it however the network bunches them.
 function flush(){
   if(!ws||ws.readyState!==1||!synced||flushing)return;
   for(const t of store.taps){
     if(t.sent)continue;
     const at=performance.now();sentAt=sentAt.filter(x=>at-x<1000);
-    if(sentAt.length>=12){flushing=setTimeout(()=>{flushing=null;flush();},1000-(at-sentAt[0])+5);
+    if(sentAt.length>=10){flushing=setTimeout(()=>{flushing=null;flush();},1000-(at-sentAt[0])+50);
       return;}
     sentAt.push(at);t.sent=true;
     ws.send(JSON.stringify({type:"tap",seq:t.seq,boat:t.boat,t:t.t}));}

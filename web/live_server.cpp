@@ -239,9 +239,11 @@ constexpr std::size_t judge_queue_max = 256;
 constexpr int first_burst = 5;  // round trips at connect, one after another
 constexpr int later_burst = 2;  // and every few seconds after
 constexpr std::chrono::milliseconds ping_every{3000};
-// A fresh round trip that puts the page's clock this far from where the old ones did: the
-// phone's clock was set meanwhile, and the old round trips say nothing any more.
-constexpr int64_t clock_jump_ms = 1000;
+// What a page's clock may be off by beyond what round trips tell: its grain, the rounding to
+// whole milliseconds on both sides, and the small shift of its base a reload may bring. A
+// round trip that disagrees with the remembered ones by more starts them over; a tap is in the
+// future only beyond it and the uncertainty.
+constexpr int64_t clock_grain_ms = 2;
 
 // One judge's page: its boats and the race pushed to it, round trips to learn its clock,
 // and its taps carried to the program's clock and reported.
@@ -372,13 +374,7 @@ class JudgeSocket : public std::enable_shared_from_this<JudgeSocket> {
                                              server_.judge_now()};
         outstanding_.reset();
         stations::ClockOffset& offset = judge_->offset;
-        if (offset.known() && sample.received_ms >= sample.sent_ms) {
-            const int64_t middle = sample.sent_ms + (sample.received_ms - sample.sent_ms) / 2;
-            const int64_t off = offset.to_program(sample.station_ms) - middle;
-            const int64_t allowed =
-                clock_jump_ms + offset.uncertainty_ms() + (sample.received_ms - sample.sent_ms) / 2;
-            if (off > allowed || off < -allowed) offset = stations::ClockOffset();
-        }
+        if (offset.contradicts(sample, clock_grain_ms)) offset = stations::ClockOffset();
         offset.add_measured(sample);
         if (!synced_ && offset.known()) {
             synced_ = true;
@@ -407,7 +403,7 @@ class JudgeSocket : public std::enable_shared_from_this<JudgeSocket> {
         if (!judge.offset.known()) return send(later_message(tap.id));
         const int64_t moment = judge.offset.to_program(tap.page_ms);
         const int32_t uncertainty = judge.offset.uncertainty_ms();
-        if (moment > server_.judge_now() + uncertainty) {
+        if (moment > server_.judge_now() + uncertainty + clock_grain_ms) {
             return refuse_tap(tap.id, "время нажатия впереди часов программы");
         }
         remember(tap.id, {});

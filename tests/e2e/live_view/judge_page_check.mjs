@@ -62,8 +62,9 @@ async function boatShows(page, boat, laps, waiting) {
 }
 const synced = (page) => page.waitForFunction(() => document.body.dataset.synced === "1", { timeout: 15000 });
 
+let page = null;
 try {
-  const page = await browser.newPage();
+  page = await browser.newPage();
   await page.setViewport({ width: 360, height: 740, isMobile: true, hasTouch: false });
   await page.goto(url);
   await synced(page);
@@ -162,6 +163,12 @@ try {
   if (response.status() !== 404) fail(`a revoked link answers ${response.status()}`);
 } catch (error) {
   fail(error.message);
+  if (page) {
+    const seen = await page.evaluate(() => JSON.stringify({ data: { ...document.body.dataset },
+      link: document.getElementById("link").textContent, store: localStorage.getItem("judge:" + location.pathname),
+      text: document.body.innerText })).catch((e) => String(e));
+    console.error(`the page: ${seen}`);
+  }
 } finally {
   await browser.close();
   server.stdin.end();
