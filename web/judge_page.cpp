@@ -120,10 +120,17 @@ function answered(m){
   render();}
 function end(text){ended=true;$("link").textContent=text;$("link").className="gone";
   $("link").hidden=false;keepAwake(false);if(ws)ws.close();}
+// The screen kept on while the race runs, where the browser grants it: one request at a time,
+// the last wish seen to once it is done.
+let want=false,locking=false;
 async function keepAwake(on){
-  try{if(on&&!lock&&navigator.wakeLock&&document.visibilityState==="visible"){
+  want=on;if(locking)return;locking=true;
+  try{for(;;){
+    if(want&&!lock&&navigator.wakeLock&&document.visibilityState==="visible"){
       lock=await navigator.wakeLock.request("screen");lock.addEventListener("release",()=>{lock=null;});}
-    else if(!on&&lock){const l=lock;lock=null;await l.release();}}catch(_){}}
+    else if(!want&&lock){const l=lock;lock=null;await l.release();}
+    else break;}}catch(_){}
+  locking=false;}
 document.addEventListener("visibilitychange",()=>{if(race)keepAwake(race.state==="running");});
 function connect(){
   if(ended)return;
