@@ -1,76 +1,18 @@
 #include "web/live_server.h"
 
-#include <atomic>
 #include <optional>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
-// This Asio uses std::exchange without including <utility> itself.
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-
+#include "web/judge_socket.h"
 #include "web/pages.h"
 #include "web/results_folder.h"
 #include "web/routes.h"
+#include "web/server_core.h"
 
 namespace web {
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = net::ip::tcp;
-
-namespace {
-
-class LiveSocket;
-
-// Counts a connection, in all and for its address, for as long as it lives.
-class ClientSlot {
-  public:
-    ClientSlot(LiveServer::Impl& server, std::string address);
-    ~ClientSlot();
-    ClientSlot(ClientSlot&& other) noexcept
-        : server_(std::exchange(other.server_, nullptr)), address_(std::move(other.address_)) {}
-    ClientSlot(const ClientSlot&) = delete;
-    ClientSlot& operator=(const ClientSlot&) = delete;
-    ClientSlot& operator=(ClientSlot&&) = delete;
-
-  private:
-    LiveServer::Impl* server_;
-    std::string address_;
-};
-
-}  // namespace
-
-struct LiveServer::Impl {
-    ServerConfig config;
-    // Before the context, so that the sessions its destruction frees can still leave them.
-    std::atomic<int> clients{0};
-    std::atomic<int> live{0};
-    std::unordered_map<std::string, int> per_address;  // server thread only
-    std::unordered_set<LiveSocket*> sockets;
-    std::shared_ptr<const std::string> state{
-        std::make_shared<const std::string>(state_json(RaceSnapshot{}))};
-    std::atomic<const RaceSnapshot*> incoming{nullptr};
-
-    net::io_context context{1};
-    tcp::acceptor acceptor{context};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
-    std::thread thread;
-    uint16_t port = 0;  // as bound; read from any thread
-
-    ~Impl() { delete incoming.exchange(nullptr); }
-
-    void accept();
-    void take_snapshot();
-};
-
-namespace {
+namespace server {
 
 ClientSlot::ClientSlot(LiveServer::Impl& server, std::string address)
     : server_(&server), address_(std::move(address)) {
@@ -84,8 +26,6 @@ ClientSlot::~ClientSlot() {
     const auto it = server_->per_address.find(address_);
     if (it != server_->per_address.end() && --it->second <= 0) server_->per_address.erase(it);
 }
-
-using Request = http::request<http::empty_body>;
 
 // One live page's WebSocket: the newest state is sent as soon as the one before it has gone,
 // so a slow page skips states rather than piling them up.
@@ -178,6 +118,8 @@ class LiveSocket : public std::enable_shared_from_this<LiveSocket> {
     bool open_ = false;
 };
 
+namespace {
+
 // One connection's requests, one after another.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
@@ -240,6 +182,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                     return;
                 }
                 return answer(http::status::upgrade_required, "Нужен WebSocket", false);
+            case RouteKind::judge_page:
+                // An unknown or revoked token is any unknown target.
+                if (server_.judge_of(route.name))
+                    return serve(judge_page(), "text/html; charset=utf-8", true);
+                break;
+            case RouteKind::judge_socket: {
+                std::shared_ptr<JudgeState> judge = server_.judge_of(route.name);
+                if (!judge) break;
+                if (websocket::is_upgrade(request) && !head_ && !body_follows) {
+                    open_judge_socket(std::move(stream_), server_, std::move(slot_),
+                                      std::move(judge), request);
+                    return;
+                }
+                return answer(http::status::upgrade_required, "Нужен WebSocket", false);
+            }
             case RouteKind::not_found:
                 break;
         }
@@ -261,6 +218,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             response.set("Content-Security-Policy",
                          "default-src 'none'; style-src 'unsafe-inline'; "
                          "script-src 'unsafe-inline'; connect-src 'self'");
+            // A judge's link is its secret: it goes to no other site as a referrer.
+            response.set("Referrer-Policy", "no-referrer");
         }
         if (response.result() == http::status::method_not_allowed)
             response.set(http::field::allow, "GET, HEAD");
@@ -346,6 +305,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
+}  // namespace server
+
+using server::ClientSlot;
+using server::HttpSession;
+using server::JudgeSocket;
+using server::JudgeState;
+using server::LiveSocket;
+using server::notice_of;
+
 void LiveServer::Impl::accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted) return;
@@ -374,6 +342,54 @@ void LiveServer::Impl::take_snapshot() {
     if (!snapshot) return;
     state = std::make_shared<const std::string>(state_json(*snapshot));
     for (LiveSocket* socket : sockets) socket->send(state);
+    judge_state = std::make_shared<const std::string>(state_message(*state));
+    for (const std::shared_ptr<JudgeState>& judge : judges) {
+        if (judge->page != nullptr) server::send_state(*judge->page, judge_state);
+    }
+}
+
+void LiveServer::Impl::take_judges(std::vector<JudgeAccess> listed) {
+    std::vector<std::shared_ptr<JudgeState>> kept;
+    for (JudgeAccess& access : listed) {
+        std::shared_ptr<JudgeState> judge;
+        for (std::shared_ptr<JudgeState>& old : judges) {
+            if (old && old->access.judge == access.judge &&
+                same_token(old->access.token, access.token)) {
+                judge = std::move(old);
+                break;
+            }
+        }
+        if (!judge) judge = std::make_shared<JudgeState>();
+        const bool changed = judge->access.boats != access.boats ||
+                             judge->access.boat_names != access.boat_names ||
+                             judge->access.title != access.title;
+        judge->access = std::move(access);
+        if (changed && judge->page != nullptr) {
+            server::send_message(*judge->page, hello_message(judge->access));
+        }
+        kept.push_back(std::move(judge));
+    }
+    for (std::shared_ptr<JudgeState>& old : judges) {
+        if (!old) continue;
+        old->listed = false;
+        if (JudgeSocket* page = std::exchange(old->page, nullptr)) {
+            server::end_page(*page, "revoked");
+            notify(notice_of(JudgeNoticeKind::disconnected, old->access.judge));
+        }
+    }
+    judges = std::move(kept);
+}
+
+void LiveServer::Impl::take_answer(const JudgeAnswer& answer) {
+    for (const std::shared_ptr<JudgeState>& judge : judges) {
+        if (judge->access.judge != answer.judge) continue;
+        judge->taps[answer.sequence] = {true, answer.taken, answer.taken ? "" : answer.reason};
+        if (judge->page != nullptr) {
+            server::send_message(*judge->page, answer_message(answer.sequence, answer.taken,
+                                                              answer.taken ? "" : answer.reason));
+        }
+        return;
+    }
 }
 
 LiveServer::LiveServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -381,6 +397,8 @@ LiveServer::LiveServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 LiveServer::~LiveServer() {
     impl_->context.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    // The pages the context frees as it goes are let go without a word to the program.
+    impl_->stopping = true;
 }
 
 StartResult LiveServer::start(const ServerConfig& config) {
@@ -440,6 +458,19 @@ int LiveServer::client_count() const {
 }
 int LiveServer::live_count() const {
     return impl_->live.load();
+}
+int LiveServer::judge_count() const {
+    return impl_->judge_pages.load();
+}
+
+void LiveServer::set_judges(std::vector<JudgeAccess> judges) {
+    net::post(impl_->context, [raw = impl_.get(), judges = std::move(judges)]() mutable {
+        raw->take_judges(std::move(judges));
+    });
+}
+
+void LiveServer::answer(const JudgeAnswer& answer) {
+    net::post(impl_->context, [raw = impl_.get(), answer] { raw->take_answer(answer); });
 }
 
 }  // namespace web

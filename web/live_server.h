@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "web/judges.h"
 #include "web/snapshot.h"
 
 namespace web {
@@ -23,6 +26,8 @@ struct Limits {
     // client sends meanwhile; and a live page that answers no ping within it is dropped.
     std::chrono::milliseconds io_timeout{10'000};
     std::size_t max_file_bytes = 64 * 1024 * 1024;
+    // Taps a judge's page may send in any one second; one more and it is dropped as a flood.
+    int judge_taps_per_second = 20;
 };
 
 struct ServerConfig {
@@ -30,6 +35,11 @@ struct ServerConfig {
     uint16_t port = 0;                // 0: a free port the system chooses
     std::filesystem::path results_folder;
     Limits limits;
+    // The program's clock in ms that judges' taps are carried to; called from the server's
+    // thread. Unset: a steady clock of the server's own.
+    std::function<int64_t()> judge_clock;
+    // What the judges' pages did, on the server's thread: it must return at once.
+    std::function<void(const JudgeNotice&)> on_judge;
 };
 
 enum class StartError { none, port_taken, address_unavailable, other };
@@ -61,6 +71,14 @@ class LiveServer {
     int client_count() const;
     // Live pages connected now.
     int live_count() const;
+
+    // Any thread, never waits. The judges' links that may count from now on; the open page of a
+    // judge no longer listed, or listed with another token, is told "revoked" and closed.
+    void set_judges(std::vector<JudgeAccess> judges);
+    // Any thread, never waits. The program's verdict on a reported tap, for that judge's page.
+    void answer(const JudgeAnswer& answer);
+    // Judges' pages connected now.
+    int judge_count() const;
 
     struct Impl;
 

@@ -12,6 +12,10 @@ namespace web {
 // from elsewhere) that follows the pushed state and reconnects by itself.
 const std::string& live_page();
 
+// "/judge/<token>": a judge's counting page, one big button per boat of his. The same page for
+// every judge: it holds no token, its script takes the link from its own address.
+const std::string& judge_page();
+
 // "/results": the published files by name, linked; names shown as text.
 std::string results_index_page(const std::vector<std::string>& names);
 

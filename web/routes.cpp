@@ -157,6 +157,24 @@ std::string protocol_of_page(std::string_view page_name) {
     return std::string(page_name.substr(0, page_name.size() - 5)) + ".txt";
 }
 
+bool is_judge_token(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool same_token(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    // Every byte is looked at, whichever differ.
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    }
+    return difference == 0;
+}
+
 Route route_for(std::string_view target) {
     const std::size_t query = target.find('?');
     const std::string_view path = target.substr(0, query);
@@ -164,6 +182,18 @@ Route route_for(std::string_view target) {
     if (path == "/state.json") return {RouteKind::state_json, {}};
     if (path == "/live") return {RouteKind::live_socket, {}};
     if (path == "/results" || path == "/results/") return {RouteKind::results_index, {}};
+    constexpr std::string_view judge = "/judge/";
+    if (path.substr(0, judge.size()) == judge) {
+        std::string_view rest = path.substr(judge.size());
+        constexpr std::string_view socket = "/socket";
+        RouteKind kind = RouteKind::judge_page;
+        if (rest.size() > socket.size() && rest.substr(rest.size() - socket.size()) == socket) {
+            rest.remove_suffix(socket.size());
+            kind = RouteKind::judge_socket;
+        }
+        if (!is_judge_token(rest)) return {};
+        return {kind, std::string(rest)};
+    }
     constexpr std::string_view folder = "/results/";
     if (path.substr(0, folder.size()) != folder) return {};
     std::string name;

@@ -13,13 +13,21 @@ enum class RouteKind {
     live_socket,    // "/live": the pushed state, over a WebSocket
     results_index,  // "/results"
     results_file,   // "/results/<name>": one published file, by its exact name
+    judge_page,     // "/judge/<token>": a judge's counting page
+    judge_socket,   // "/judge/<token>/socket": that page's WebSocket
     not_found,
 };
 
 struct Route {
     RouteKind kind = RouteKind::not_found;
-    std::string name;  // results_file: the decoded UTF-8 file name
+    std::string name;  // results_file: the decoded UTF-8 file name; judge_*: the token
 };
+
+// A judge link's secret as it stands in a link: 32 lowercase hex digits, nothing else.
+bool is_judge_token(std::string_view text);
+
+// Whether two tokens are equal, in a time that does not tell how much of them matched.
+bool same_token(std::string_view a, std::string_view b);
 
 // The route of a request target as it stands in the request line. The query is ignored;
 // only a results file's name is percent-decoded, and a name that could leave the folder

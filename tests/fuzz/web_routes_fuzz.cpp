@@ -12,6 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view target(reinterpret_cast<const char*>(data), size);
     const web::Route route = web::route_for(target);
+    if (route.kind == web::RouteKind::judge_page || route.kind == web::RouteKind::judge_socket) {
+        // A judge's route carries its token and nothing else.
+        if (!web::is_judge_token(route.name) || target.substr(0, 7) != "/judge/" ||
+            target.substr(7, 32) != route.name) {
+            std::abort();
+        }
+        return 0;
+    }
     if (route.kind != web::RouteKind::results_file) {
         if (!route.name.empty()) std::abort();
         return 0;

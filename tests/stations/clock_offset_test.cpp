@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace stations {
 namespace {
@@ -104,6 +105,72 @@ TEST(ClockOffset, FollowsAChangeOfDrift) {
 TEST(ClockOffset, ABackwardsRoundTripSaysNothing) {
     ClockOffset offset;
     offset.add({5000, 100, 4000});
+    EXPECT_FALSE(offset.known());
+}
+
+// A round trip the program starts at its `at_ms` and measures itself: the station reads its
+// clock `there_ms` later and the answer takes `back_ms` to return.
+ProgramSample program_round_trip(const StationClock& station, int64_t at_ms, int64_t there_ms,
+                                 int64_t back_ms) {
+    return {at_ms, station.read(at_ms + there_ms), at_ms + there_ms + back_ms};
+}
+
+TEST(ClockOffset, AProgramMeasuredRoundTripGivesTheOffset) {
+    const StationClock station{-1'700'000'000'000};  // a phone's wall clock against a race's
+    ClockOffset offset;
+    offset.add_measured(program_round_trip(station, 2000, 25, 25));
+    ASSERT_TRUE(offset.known());
+    EXPECT_EQ(offset.to_program(station.read(2500)), 2500);
+    EXPECT_EQ(offset.uncertainty_ms(), 25);
+}
+
+TEST(ClockOffset, AProgramMeasuredOneWayDelayStaysWithinTheUncertainty) {
+    const StationClock station{31337};
+    for (const auto& [there, back] : {std::pair{0, 80}, std::pair{80, 0}, std::pair{5, 60}}) {
+        ClockOffset offset;
+        offset.add_measured(program_round_trip(station, 1000, there, back));
+        const int64_t error = std::llabs(offset.to_program(station.read(3000)) - 3000);
+        EXPECT_LE(error, offset.uncertainty_ms()) << there << "/" << back;
+    }
+}
+
+TEST(ClockOffset, ProgramMeasuredRoundTripsFollowADrift) {
+    const StationClock station{-42000, 200};
+    ClockOffset offset;
+    int64_t t = 0;
+    for (; t <= 600000; t += 2500) offset.add_measured(program_round_trip(station, t, 20, 20));
+    const int64_t tap = t + 60000;
+    EXPECT_NEAR(offset.to_program(station.read(tap)), tap, 3);
+    // Mixed with the page-measured form, the fastest of a stretch wins whichever side measured.
+    offset.add(round_trip(station, t + 1000, 1, 1));
+    EXPECT_EQ(offset.uncertainty_ms(), 1);
+}
+
+TEST(ClockOffset, ARoundTripOnAnotherBaseContradictsTheRemembered) {
+    const StationClock station{-42000};
+    ClockOffset offset;
+    EXPECT_FALSE(offset.contradicts(program_round_trip(station, 0, 5, 5), 2));
+    for (int64_t t = 0; t < 20000; t += 1000)
+        offset.add_measured(program_round_trip(station, t, 5, 5));
+    ASSERT_EQ(offset.uncertainty_ms(), 5);
+    struct Case {
+        int64_t shift_ms;  // the station's clock moved by
+        int64_t there_ms, back_ms;
+        bool contradicts;
+    };
+    for (const Case& c :
+         {Case{0, 5, 5, false}, Case{12, 5, 5, false}, Case{13, 5, 5, true}, Case{-13, 5, 5, true},
+          Case{40, 50, 50, false}, Case{0, 0, 300, false}, Case{3'600'000, 5, 5, true}}) {
+        const StationClock moved{station.offset_ms - c.shift_ms};
+        EXPECT_EQ(offset.contradicts(program_round_trip(moved, 30000, c.there_ms, c.back_ms), 2),
+                  c.contradicts)
+            << c.shift_ms << " " << c.there_ms << "/" << c.back_ms;
+    }
+}
+
+TEST(ClockOffset, ABackwardsProgramRoundTripSaysNothing) {
+    ClockOffset offset;
+    offset.add_measured({5000, 100, 4000});
     EXPECT_FALSE(offset.known());
 }
 

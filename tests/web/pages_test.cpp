@@ -27,6 +27,26 @@ TEST(LivePage, NeedsNothingFromOutside) {
     EXPECT_EQ(page.find("innerHTML"), std::string::npos);
 }
 
+TEST(JudgePage, NeedsNothingFromOutsideAndHoldsNoToken) {
+    const std::string& page = web::judge_page();
+    for (const char* outside : {"http://", "https://", "src=", "@import", "url(", "<link"}) {
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    }
+    EXPECT_EQ(page.find("innerHTML"), std::string::npos);
+    // The link is read from the page's own address, never written into it.
+    EXPECT_NE(page.find("location.pathname"), std::string::npos);
+    int run = 0;
+    for (const char c : page) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        run = hex ? run + 1 : 0;
+        ASSERT_LT(run, 32);
+    }
+    for (const char* said : {"нет связи", "ссылка отозвана", "открыта на другом устройстве",
+                             "ожидание старта", "идёт", "остановлен", "финиш", "lang=\"ru\""}) {
+        EXPECT_NE(page.find(said), std::string::npos) << said;
+    }
+}
+
 TEST(StateJson, HasTheDocumentedShape) {
     web::RaceSnapshot snapshot;
     snapshot.state = "finished";

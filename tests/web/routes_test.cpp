@@ -23,6 +23,7 @@ TEST_P(Routes, MapsTarget) {
 
 using K = web::RouteKind;
 const std::string long_name(300, 'a');
+const std::string token = "0123456789abcdef0123456789abcdef";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Routes,
@@ -73,7 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"case", "/Results", K::not_found, ""},
         RouteCase{"state_slash", "/state.json/", K::not_found, ""},
         RouteCase{"encoded_state", "/%73tate.json", K::not_found, ""},
-        RouteCase{"index_html", "/index.html", K::not_found, ""}),
+        RouteCase{"index_html", "/index.html", K::not_found, ""},
+        RouteCase{"judge", "/judge/" + token, K::judge_page, token},
+        RouteCase{"judge_query", "/judge/" + token + "?x=1", K::judge_page, token},
+        RouteCase{"judge_socket", "/judge/" + token + "/socket", K::judge_socket, token},
+        RouteCase{"judge_short", "/judge/" + token.substr(1), K::not_found, ""},
+        RouteCase{"judge_long", "/judge/" + token + "0", K::not_found, ""},
+        RouteCase{"judge_upper", "/judge/0123456789ABCDEF0123456789abcdef", K::not_found, ""},
+        RouteCase{"judge_not_hex", "/judge/0123456789abcdeg0123456789abcdef", K::not_found, ""},
+        RouteCase{"judge_encoded", "/judge/%30123456789abcdef0123456789abcdef", K::not_found, ""},
+        RouteCase{"judge_slash", "/judge/" + token + "/", K::not_found, ""},
+        RouteCase{"judge_socket_slash", "/judge/" + token + "/socket/", K::not_found, ""},
+        RouteCase{"judge_other_tail", "/judge/" + token + "/state.json", K::not_found, ""},
+        RouteCase{"judge_only_socket", "/judge//socket", K::not_found, ""},
+        RouteCase{"judge_empty", "/judge/", K::not_found, ""},
+        RouteCase{"judge_folder", "/judge", K::not_found, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Utf8Case {
@@ -99,5 +114,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf8,
                                            Utf8Case{"surrogate", "\xed\xa0\x80", false},
                                            Utf8Case{"above_max", "\xf4\x90\x80\x80", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JudgeToken, ComparesWholeTokens) {
+    EXPECT_TRUE(web::same_token(token, token));
+    std::string other = token;
+    for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{31}}) {
+        other = token;
+        other[at] = other[at] == 'a' ? 'b' : 'a';
+        EXPECT_FALSE(web::same_token(token, other)) << at;
+    }
+    EXPECT_FALSE(web::same_token(token, token.substr(0, 31)));
+    EXPECT_FALSE(web::same_token(token, ""));
+}
 
 }  // namespace
