@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace stations {
 namespace {
@@ -33,6 +34,14 @@ void ClockOffset::add_measured(const ProgramSample& s) {
     const int64_t round_trip = s.received_ms - s.sent_ms;
     const int64_t middle = s.sent_ms + round_trip / 2;
     keep({floor_div(s.station_ms, stretch_ms_), s.station_ms, middle - s.station_ms, round_trip});
+}
+
+bool ClockOffset::contradicts(const ProgramSample& s, int64_t slack_ms) const {
+    if (!known() || s.received_ms < s.sent_ms) return false;
+    const int64_t half = (s.received_ms - s.sent_ms + 1) / 2;
+    const int64_t middle = s.sent_ms + (s.received_ms - s.sent_ms) / 2;
+    const int64_t apart = to_program(s.station_ms) - middle;
+    return std::abs(apart) > half + uncertainty_ms() + slack_ms;
 }
 
 void ClockOffset::keep(const Best& b) {

@@ -36,6 +36,11 @@ class ClockOffset {
     // A round trip the program timed itself.
     void add_measured(const ProgramSample& sample);
     bool known() const { return !best_.empty(); }
+    // Whether a round trip puts the station's clock where the ones remembered cannot: the two
+    // ranges (the trip's half round trip about its middle, the uncertainty about the carried
+    // moment) more than `slack_ms` apart. The station's clock was set, or restarted on another
+    // base, and what is remembered says nothing of it any more.
+    bool contradicts(const ProgramSample& sample, int64_t slack_ms) const;
 
     // The race's clock at the station's moment `station_ms`; 0 while nothing is known.
     int64_t to_program(int64_t station_ms) const;

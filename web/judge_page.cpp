@@ -98,14 +98,14 @@ function tap(boat){
   if(navigator.vibrate)navigator.vibrate(30);
   store.seq+=1;store.taps.push({seq:store.seq,boat:boat,t:now(),sent:false});save();
   render();flush();}
-// At most a dozen taps a second go out, so a queue sent after a lost connection never looks
-// like a flood to the server.
+// At most ten taps a second go out, half what the server takes, so a queue sent after a lost
+// connection never looks like a flood to it however the network bunches them.
 function flush(){
   if(!ws||ws.readyState!==1||!synced||flushing)return;
   for(const t of store.taps){
     if(t.sent)continue;
     const at=performance.now();sentAt=sentAt.filter(x=>at-x<1000);
-    if(sentAt.length>=12){flushing=setTimeout(()=>{flushing=null;flush();},1000-(at-sentAt[0])+5);
+    if(sentAt.length>=10){flushing=setTimeout(()=>{flushing=null;flush();},1000-(at-sentAt[0])+50);
       return;}
     sentAt.push(at);t.sent=true;
     ws.send(JSON.stringify({type:"tap",seq:t.seq,boat:t.boat,t:t.t}));}
@@ -120,10 +120,17 @@ function answered(m){
   render();}
 function end(text){ended=true;$("link").textContent=text;$("link").className="gone";
   $("link").hidden=false;keepAwake(false);if(ws)ws.close();}
+// The screen kept on while the race runs, where the browser grants it: one request at a time,
+// the last wish seen to once it is done.
+let want=false,locking=false;
 async function keepAwake(on){
-  try{if(on&&!lock&&navigator.wakeLock&&document.visibilityState==="visible"){
+  want=on;if(locking)return;locking=true;
+  try{for(;;){
+    if(want&&!lock&&navigator.wakeLock&&document.visibilityState==="visible"){
       lock=await navigator.wakeLock.request("screen");lock.addEventListener("release",()=>{lock=null;});}
-    else if(!on&&lock){const l=lock;lock=null;await l.release();}}catch(_){}}
+    else if(!want&&lock){const l=lock;lock=null;await l.release();}
+    else break;}}catch(_){}
+  locking=false;}
 document.addEventListener("visibilitychange",()=>{if(race)keepAwake(race.state==="running");});
 function connect(){
   if(ended)return;

@@ -146,6 +146,28 @@ TEST(ClockOffset, ProgramMeasuredRoundTripsFollowADrift) {
     EXPECT_EQ(offset.uncertainty_ms(), 1);
 }
 
+TEST(ClockOffset, ARoundTripOnAnotherBaseContradictsTheRemembered) {
+    const StationClock station{-42000};
+    ClockOffset offset;
+    EXPECT_FALSE(offset.contradicts(program_round_trip(station, 0, 5, 5), 2));
+    for (int64_t t = 0; t < 20000; t += 1000)
+        offset.add_measured(program_round_trip(station, t, 5, 5));
+    ASSERT_EQ(offset.uncertainty_ms(), 5);
+    struct Case {
+        int64_t shift_ms;  // the station's clock moved by
+        int64_t there_ms, back_ms;
+        bool contradicts;
+    };
+    for (const Case& c :
+         {Case{0, 5, 5, false}, Case{12, 5, 5, false}, Case{13, 5, 5, true}, Case{-13, 5, 5, true},
+          Case{40, 50, 50, false}, Case{0, 0, 300, false}, Case{3'600'000, 5, 5, true}}) {
+        const StationClock moved{station.offset_ms - c.shift_ms};
+        EXPECT_EQ(offset.contradicts(program_round_trip(moved, 30000, c.there_ms, c.back_ms), 2),
+                  c.contradicts)
+            << c.shift_ms << " " << c.there_ms << "/" << c.back_ms;
+    }
+}
+
 TEST(ClockOffset, ABackwardsProgramRoundTripSaysNothing) {
     ClockOffset offset;
     offset.add_measured({5000, 100, 4000});

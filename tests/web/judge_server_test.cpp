@@ -234,7 +234,8 @@ TEST_F(JudgeServerTest, RefusedTapsAreAnsweredAndCountedNowhere) {
         int64_t ahead_ms;  // of the program's clock
     };
     // Boat 7 is the other judge's; a moment ahead of the program's clock was never tapped.
-    for (const Case& c : {Case{1, 7, 0}, Case{2, 0, 0}, Case{3, 3, 1}, Case{4, 5, 60'000}}) {
+    // The page's clock has a grain of its own: 2 ms ahead still counts, 3 ms does not.
+    for (const Case& c : {Case{1, 7, 0}, Case{2, 0, 0}, Case{3, 3, 3}, Case{4, 5, 60'000}}) {
         ASSERT_TRUE(client->send_tap(c.sequence, c.boat, program_ms + page_offset + c.ahead_ms));
         const auto answer = client->next_of("answer");
         ASSERT_TRUE(answer) << c.sequence;
@@ -243,7 +244,7 @@ TEST_F(JudgeServerTest, RefusedTapsAreAnsweredAndCountedNowhere) {
         EXPECT_FALSE((*answer)["reason"].get<std::string>().empty());
     }
     // The page is still there, and a good tap counts after them.
-    ASSERT_TRUE(client->send_tap(5, 3, program_ms + page_offset));
+    ASSERT_TRUE(client->send_tap(5, 3, program_ms + page_offset + 2));
     ASSERT_TRUE(notices.wait(JudgeNoticeKind::report, 1));
     const auto reports = notices.of(JudgeNoticeKind::report, 1);
     ASSERT_EQ(reports.size(), 1u);
@@ -313,6 +314,18 @@ TEST_F(JudgeServerTest, ClockIsKeptAcrossReconnectsUntilThePhoneSetsIt) {
     ASSERT_TRUE(client->send_tap(2, 3, program_ms + moved - 20));
     ASSERT_TRUE(notices.wait(JudgeNoticeKind::report, 1, 2));
     EXPECT_EQ(notices.of(JudgeNoticeKind::report, 1).back().moment_ms, 1'000'000 - 20);
+}
+
+TEST_F(JudgeServerTest, ReloadOnAShiftedBaseStartsTheClockOver) {
+    start();
+    synced_page(token_a).reset();
+    // A reloaded page's clock may stand a few milliseconds off the last one's: were the old
+    // round trips kept, its taps would land that far off, here in the program's future.
+    const int64_t shifted = page_offset + 10;
+    auto client = synced_page(token_a, shifted);
+    ASSERT_TRUE(client->send_tap(1, 3, program_ms + shifted));
+    ASSERT_TRUE(notices.wait(JudgeNoticeKind::report, 1));
+    EXPECT_EQ(notices.of(JudgeNoticeKind::report, 1).back().moment_ms, 1'000'000);
 }
 
 TEST_F(JudgeServerTest, TwentyTapsASecondAreFine) {

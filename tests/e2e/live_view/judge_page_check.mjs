@@ -62,9 +62,19 @@ async function boatShows(page, boat, laps, waiting) {
 }
 const synced = (page) => page.waitForFunction(() => document.body.dataset.synced === "1", { timeout: 15000 });
 
+let page = null;
 try {
-  const page = await browser.newPage();
+  page = await browser.newPage();
   await page.setViewport({ width: 360, height: 740, isMobile: true, hasTouch: false });
+  // A phone's screen lock and vibration, counted.
+  await page.evaluateOnNewDocument(() => {
+    window.seen = { locks: 0, released: 0, vibrated: 0 };
+    Object.defineProperty(navigator, "wakeLock", { value: { request: async (type) => {
+      if (type === "screen") window.seen.locks += 1;
+      return { addEventListener() {}, release: async () => { window.seen.released += 1; } };
+    } } });
+    Object.defineProperty(navigator, "vibrate", { value: () => { window.seen.vibrated += 1; return true; } });
+  });
   await page.goto(url);
   await synced(page);
   await expectLine(/^connected$/);
@@ -145,6 +155,16 @@ try {
   tell(`laps running ${7 + offline} 2 0`);
   await boatShows(page, 3, String(7 + offline), "");
 
+  // The screen kept on while the race runs, let go once it stops; every tap felt.
+  tell(`laps stopped ${7 + offline} 2 1`);
+  await page.waitForFunction(() => document.getElementById("state").textContent === "остановлен" &&
+    window.seen.released === 1, { timeout: 10000 }).catch(() => {});
+  const felt = await page.evaluate(() => window.seen);
+  if (felt.locks !== 1 || felt.released !== 1) fail(`screen lock ${JSON.stringify(felt)}`);
+  if (felt.vibrated !== 1) fail(`vibrated ${felt.vibrated} times for the tap since the reload`);
+  const closed = await page.$eval(button(5), (el) => el.classList.contains("closed") && el.innerText.includes("финишировал"));
+  if (!closed) fail("the closed boat is not shown closed");
+
   // A second device on the same link takes it over; the first says so and stays away.
   const other = await browser.newPage();
   await other.setViewport({ width: 360, height: 740, isMobile: true });
@@ -162,6 +182,12 @@ try {
   if (response.status() !== 404) fail(`a revoked link answers ${response.status()}`);
 } catch (error) {
   fail(error.message);
+  if (page) {
+    const seen = await page.evaluate(() => JSON.stringify({ data: { ...document.body.dataset },
+      link: document.getElementById("link").textContent, store: localStorage.getItem("judge:" + location.pathname),
+      text: document.body.innerText })).catch((e) => String(e));
+    console.error(`the page: ${seen}`);
+  }
 } finally {
   await browser.close();
   server.stdin.end();
