@@ -2,8 +2,8 @@
 # Judges' phones as counting stations, end to end: the real program under Xvfb with
 # --web-port 0 and three judges (--judge 1,2 --judge 1,2 --judge 2), their pages in headless
 # Chromium (puppeteer-core) from 127.0.0.1 tapping for boats 1 and 2 a little apart, one missing a
-# crossing, one tapping twice, one cut off the network and reloaded; boat 3 counted by its key
-# alone. Then the race's time is made to run out (the program's wall clock moved on by five
+# crossing, one tapping twice, one cut off the network while it taps (first on its boat, and
+# alone once) and reloaded; the keys count beside them, and boat 3 by its key alone. Then the race's time is made to run out (the program's wall clock moved on by five
 # minutes), each boat closed by its key, the race confirmed, and the protocol's laps of boats 1
 # and 2 must be the merge of the journal's reports computed on its own, boat 3 its keys. A judge's
 # link not listed is the server's 404. Exits 77 (skipped) where Chromium or the npm packages are
@@ -21,12 +21,12 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 
 e2e_open "$exe"
 export XDG_CONFIG_HOME="$e2e_work/config"
-# The wall clock the race runs on, moved on by the script when the race should end; the steady
-# clock the judges' taps are carried by goes on as it is.
+# The program's clocks, moved on by the script when the race should end (every tap is answered
+# by then).
 offset="$e2e_work/offset"
 echo "+0" >"$offset"
 env -u FAKETIME "LD_PRELOAD=$(faketime_lib)" "FAKETIME_TIMESTAMP_FILE=$offset" \
-  FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  FAKETIME_CACHE_DURATION=1 \
   "$e2e_work/ecoboard" --web-port 0 --judge 1,2 --judge 1,2 --judge 2 >"$e2e_work/stdout" &
 prog=$!
 e2e_pids+=($prog)

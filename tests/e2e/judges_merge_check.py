@@ -58,7 +58,12 @@ def protocol_laps(path, boat):
     section = text.split(f"Номер гонщика: {boat}\n", 1)[1].split("Номер гонщика:", 1)[0]
     cells = [c.strip() for line in section.splitlines() if line.startswith("|")
              for c in line.split("|") if c.strip()]
-    return [int(c.split(",")[0]) * 1000 + int(c.split(",")[1]) * 10 for c in cells]
+    return cells
+
+
+def lap_text(ms):
+    # As the protocol writes a lap: hundredths cut, ">99" from 99,999 s on.
+    return ">99" if ms >= 99_999 else f"{ms // 1000:02d},{ms % 1000 // 10:02d}"
 
 
 def main():
@@ -66,7 +71,7 @@ def main():
     reports, start, finish, min_lap = journal_race(journal)
     ok = True
     for boat in boats:
-        expected = [lap // 10 * 10 for lap in merged_laps(reports.get(boat, []), start, finish, min_lap)]
+        expected = [lap_text(lap) for lap in merged_laps(reports.get(boat, []), start, finish, min_lap)]
         got = protocol_laps(protocol, boat)
         print(f"boat {boat}: merged {expected}, protocol {got}")
         ok = ok and expected == got and len(expected) > 0

@@ -20,11 +20,15 @@ const args = ["--disable-gpu", "--no-first-run", "--disable-background-networkin
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({
   executablePath: browserPath, headless: true, userDataDir: profile, args,
+  dumpio: process.env.JUDGES_DUMPIO === "1",
 });
 try {
   const pages = [];
   for (const url of urls) {
     const page = await browser.newPage();
+    const which = urls.indexOf(url) + 1;
+    page.on("error", (e) => process.stderr.write(`judges: page ${which} crashed: ${e}\n`));
+    page.on("close", () => process.stderr.write(`judges: page ${which} closed\n`));
     await page.setViewport({ width: 360, height: 740 });
     await page.goto(url);
     pages.push(page);
@@ -51,13 +55,24 @@ try {
   await until(pages[0], "the running race", () => document.getElementById("state").textContent === "идёт");
   // Past the shortest lap (2 s) before the first crossing.
   await sleep(2600);
-  const tap = (page, boat) => page.click(`button[data-boat="${boat}"]`);
+  // A page in the background takes no click: each judge's page is brought up to be tapped.
+  const tap = async (page, boat) => {
+    await page.bringToFront();
+    await page.click(`button[data-boat="${boat}"]`);
+  };
   const [one, two, three] = pages;
   for (let round = 1; round <= 6; ++round) {
     step(`round ${round}`);
+    const cut = round >= 2 && round <= 4; // judge 3's page off the network
     if (round === 2) await three.setOfflineMode(true);
+    // Cut off, judge 3 sees boat 2 first: his queued taps move crossings counted meanwhile to
+    // their earlier moments, and the third one, no other judge saw, falls between two laps.
+    if (cut) {
+      await tap(three, 2);
+      await sleep(60);
+    }
     await tap(one, 1);
-    await tap(one, 2);
+    if (round !== 3) await tap(one, 2);
     await sleep(80);
     if (round !== 3) await tap(two, 1); // judge 2 misses boat 1's third crossing
     if (round === 4) {
@@ -65,12 +80,12 @@ try {
       await tap(two, 1); // and taps its fourth twice
     }
     if (round === 5) await tap(two, 2);
-    await tap(three, 2);
+    if (!cut) await tap(three, 2);
     xdotool("key", "F3"); // boat 3: the keys alone
     if (round === 4) {
-      // Cut off since the second round: its taps wait in the page, and survive a reload.
       const waiting = await three.evaluate(() => document.querySelector('button[data-boat="2"]').dataset.waiting);
       if (waiting !== "3") fail(`judge 3's page keeps ${waiting} taps, not 3`);
+      // Back on the network, and reloaded before its queue went out: the taps survive in it.
       await three.setOfflineMode(false);
       await three.reload();
     }
