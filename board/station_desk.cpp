@@ -225,11 +225,21 @@ ReportVerdict StationDesk::report(const stations::StationReport& report) {
     if (!race_on()) return ReportVerdict::not_running;
     if (!in_race(report.boat, race_)) return ReportVerdict::not_in_race;
     if (!desk_.setup().watches(report.station, report.boat)) return ReportVerdict::not_watched;
-    const int32_t moment = static_cast<int32_t>(
+    int32_t moment = static_cast<int32_t>(
         ((report.moment_ms % platform::ms_per_day) + platform::ms_per_day) % platform::ms_per_day);
-    const int64_t at = race_time(moment);
+    int64_t at = race_time(moment);
     if (at <= 0) return ReportVerdict::before_start;
-    if (at > race_time(platform::now_ms()) + report.uncertainty_ms) return ReportVerdict::in_future;
+    const int32_t now = platform::now_ms();
+    // Beyond the grain the station's carry allowed, and the race clock's own millisecond.
+    if (at > race_time(now) + report.uncertainty_ms + stations::clock_grain_ms + 1) {
+        return ReportVerdict::in_future;
+    }
+    // Ahead of the clock within its uncertainty: now, as the records would take it, so that the
+    // merge and the records name the crossing by one moment.
+    if (at > race_time(now)) {
+        moment = now;
+        at = race_time(now);
+    }
     {
         std::lock_guard lock(race_.racers_lock);
         const engine::TRacer& r = race_.racers[report.boat];

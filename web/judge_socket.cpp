@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "stations/station_report.h"
+
 namespace web::server {
 
 namespace {
@@ -13,11 +15,9 @@ constexpr std::size_t judge_queue_max = 256;
 constexpr int first_burst = 5;  // round trips at connect, one after another
 constexpr int later_burst = 2;  // and every few seconds after
 constexpr std::chrono::milliseconds ping_every{3000};
-// What a page's clock may be off by beyond what round trips tell: its grain, the rounding to
-// whole milliseconds on both sides, and the small shift of its base a reload may bring. A
-// round trip that disagrees with the remembered ones by more starts them over; a tap is in the
-// future only beyond it and the uncertainty.
-constexpr int64_t clock_grain_ms = 2;
+// A round trip that disagrees with the remembered ones by more than a clock's grain starts them
+// over; a tap is in the future only beyond it and the uncertainty.
+constexpr int64_t clock_grain_ms = stations::clock_grain_ms;
 
 }  // namespace
 

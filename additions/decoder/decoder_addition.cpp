@@ -216,7 +216,11 @@ bool Decoder::count(int32_t boat, int32_t moment) {
     stations::StationReport r;
     r.station = board::decoder_station;
     r.boat = boat;
-    r.moment_ms = moment;
+    // The carry of the decoder's clock may put a crossing a little ahead of the race's (crossing()
+    // refuses those far ahead): it crossed now, then.
+    const int32_t now = platform::now_ms();
+    const int32_t ahead = platform::ms_since(now, moment);
+    r.moment_ms = ahead > 0 && ahead < platform::ms_per_day / 2 ? now : moment;
     r.sequence = ++sequence_;
     return board_.stations().report(r) == board::ReportVerdict::taken;
 }

@@ -288,11 +288,27 @@ void Judges::take_report(const web::JudgeNotice& notice) {
             : ReportVerdict::unknown_station;
     answer.taken = verdict == ReportVerdict::taken;
     answer.reason = refusal_reason(verdict);
-    if (links_.answer) links_.answer(answer);
+    if (answer.taken) {
+        // Taken is said only once the race's journal holds the tap: a crash then loses no tap
+        // the judge was told counted.
+        stations_.after_journal([this, answer] {
+            if (links_.answer) links_.answer(answer);
+        });
+    } else if (links_.answer) {
+        links_.answer(answer);
+    }
     if (judge && !answer.taken) refusal(*judge, QString::fromStdString(answer.reason), notice.boat);
 }
 
 void Judges::take_notice(const web::JudgeNotice& notice) {
+    // A station taken over shows on its boats' lap sheets too.
+    if (notice.kind == web::JudgeNoticeKind::taken_over) {
+        if (const event::JudgeEntry* judge = this->judge(notice.judge)) {
+            stations_.station_note(
+                notice.judge,
+                judge_label(*judge) + QStringLiteral(": ссылку открыли на другом устройстве"));
+        }
+    }
     if (notice.kind == web::JudgeNoticeKind::report) return take_report(notice);
     const event::JudgeEntry* judge = this->judge(notice.judge);
     if (!judge) return;

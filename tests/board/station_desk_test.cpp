@@ -73,10 +73,19 @@ TEST_F(StationDeskTest, AReportCountsOnlyWhereTheRaceAndTheStationTakeIt) {
     EXPECT_EQ(tap(judge1, 4, 10 * s, 1), ReportVerdict::not_in_race);
     EXPECT_EQ(tap(judge2, 1, 10 * s, 1), ReportVerdict::not_watched);
     EXPECT_EQ(tap(judge1, 1, -1, 1), ReportVerdict::before_start);
-    EXPECT_EQ(tap(judge1, 1, 30 * s + 41, 1), ReportVerdict::in_future);
+    // Ahead of the clock beyond its uncertainty (40 ms) and the clocks' grain.
+    EXPECT_EQ(tap(judge1, 1, 30 * s + 44, 1), ReportVerdict::in_future);
     EXPECT_EQ(racer(1).laps, 0) << "nothing refused counted";
-    EXPECT_EQ(tap(judge1, 1, 30 * s + 40, 1), ReportVerdict::taken) << "within its uncertainty";
+    EXPECT_EQ(tap(judge1, 1, 30 * s + 43, 1), ReportVerdict::taken) << "within its uncertainty";
     ASSERT_TRUE(pump_until([&] { return !racer(1).pending; }));
+    EXPECT_EQ(racer(1).laps, 1);
+    // Counted at the clock's now, and the merge names the crossing by that moment too, so a
+    // second judge's earlier report of it moves it rather than adding one beside it.
+    EXPECT_EQ(racer(1).pass_ms[1], start() + 30 * s);
+    judges(
+        {{judge1, QStringLiteral("судья 1"), {1, 2}}, {judge2, QStringLiteral("судья 2"), {1, 2}}});
+    EXPECT_EQ(tap(judge2, 1, 29'900, 1), ReportVerdict::taken);
+    ASSERT_TRUE(pump_until([&] { return racer(1).pass_ms[1] == start() + 29'900; }));
     EXPECT_EQ(racer(1).laps, 1);
 }
 
