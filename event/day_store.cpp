@@ -41,7 +41,8 @@ CREATE TABLE left_out (journal TEXT PRIMARY KEY);
 // one, so that both have the same columns in the same order.
 constexpr const char* v2_changes = R"(
 ALTER TABLE entries ADD COLUMN transponder TEXT NOT NULL DEFAULT '';
-CREATE TABLE judge_days (day TEXT PRIMARY KEY, majority INTEGER NOT NULL);
+CREATE TABLE judge_days (day TEXT PRIMARY KEY, majority INTEGER NOT NULL,
+  next_number INTEGER NOT NULL);
 CREATE TABLE judges (
   day TEXT NOT NULL, number INTEGER NOT NULL, name TEXT NOT NULL, token TEXT NOT NULL,
   PRIMARY KEY (day, number));
@@ -73,7 +74,7 @@ const TableShape table_shapes[] = {
     {"best_of", {"day", "n"}, {"day", "n"}},
     {"penalties", {"id", "journal", "boat", "reason"}, {"id", "journal", "boat", "reason"}},
     {"left_out", {"journal"}, {"journal"}},
-    {"judge_days", {}, {"day", "majority"}},
+    {"judge_days", {}, {"day", "majority", "next_number"}},
     {"judges", {}, {"day", "number", "name", "token"}},
     {"judge_boats", {}, {"day", "number", "boat"}},
     {"keyboard_boats", {}, {"day", "boat"}},
@@ -584,12 +585,14 @@ std::optional<JudgeSetup> DayStore::load_judges(const Day& day) {
     }
     std::optional<JudgeSetup> out;
     const auto read = [&]() -> int {
-        Statement rule(db_, "SELECT majority FROM judge_days WHERE day = ?1");
+        Statement rule(db_, "SELECT majority, next_number FROM judge_days WHERE day = ?1");
         int step = rule.text(1, key).step();
         if (step == SQLITE_DONE) return SQLITE_OK;
         if (step != SQLITE_ROW) return step;
         JudgeSetup setup;
         setup.majority = rule.column_int(0) != 0;
+        setup.next_number =
+            static_cast<int32_t>(std::clamp<int64_t>(rule.column_int(1), 0, 1'000'000));
         setup.keyboard.fill(false);
         Statement keys(db_, "SELECT boat FROM keyboard_boats WHERE day = ?1 ORDER BY boat");
         keys.text(1, key);
@@ -653,8 +656,11 @@ bool DayStore::save_judges(const Day& day, const JudgeSetup& setup) {
             Statement clear(db_, table);
             if (const int rc = clear.text(1, key).done(); rc != SQLITE_OK) return rc;
         }
-        Statement rule(db_, "INSERT INTO judge_days VALUES (?1, ?2)");
-        if (const int rc = rule.text(1, key).integer(2, setup.majority ? 1 : 0).done();
+        Statement rule(db_, "INSERT INTO judge_days VALUES (?1, ?2, ?3)");
+        if (const int rc = rule.text(1, key)
+                               .integer(2, setup.majority ? 1 : 0)
+                               .integer(3, setup.next_number)
+                               .done();
             rc != SQLITE_OK) {
             return rc;
         }

@@ -24,6 +24,9 @@ struct JudgeSetup {
     std::array<bool, 13> keyboard{false, true, true, true, true, true, true,
                                   true,  true, true, true, true, true};
     bool majority = false;  // "большинство"; "любой" otherwise
+    // The number the next judge added gets: past every number the day has given, a revoked
+    // judge's too, so a number never names two judges of one day. 0: past the judges listed.
+    int32_t next_number = 0;
 
     bool operator==(const JudgeSetup&) const = default;
 };

@@ -96,11 +96,13 @@ Judges::Judges(Stations& stations, JudgesLinks links, QObject* parent)
 
 void Judges::adopt(event::JudgeSetup kept) {
     setup_ = std::move(kept);
-    next_number_ = 1;
+    // Past every number the day gave, a revoked judge's too.
+    next_number_ = std::max(1, setup_.next_number);
     for (event::JudgeEntry& judge : setup_.judges) {
         judge.boats = boats_dropping_others(std::move(judge.boats));
         next_number_ = std::max(next_number_, judge.number + 1);
     }
+    setup_.next_number = next_number_;
     setup_.keyboard[0] = false;
     // What was kept is in force at once; it is not saved again.
     push_stations();
@@ -245,6 +247,7 @@ void Judges::push_stations() {
 
 void Judges::changed() {
     touched_ = true;
+    setup_.next_number = next_number_;
     push_stations();
     republish();
     if (links_.save) links_.save(setup_);

@@ -102,6 +102,7 @@ TEST_F(JudgesTest, KeptSetUpIsInForceAtOnceAndNumbersGoOnAfterItsHighest) {
                     {5, "Петрова", std::string(32, 'b'), {3}}};
     setup.keyboard[3] = false;
     setup.majority = true;
+    setup.next_number = 6;
     kept = setup;
     auto judges = make();
     EXPECT_EQ(judges->setup(), setup);
@@ -136,12 +137,16 @@ TEST_F(JudgesTest, KeptSetUpIsInForceAtOnceAndNumbersGoOnAfterItsHighest) {
 TEST_F(JudgesTest, ASetUpReadLateTakesEffectUnlessTheSetUpWasChangedMeanwhile) {
     event::JudgeSetup setup;
     setup.judges = {{4, "", std::string(32, 'c'), {2}}};
+    // Judges 5 to 8 were given and revoked earlier that day: their numbers stay theirs.
+    setup.next_number = 9;
     auto judges = make();
     judges->take_kept(setup);
     EXPECT_EQ(judges->setup(), setup);
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(station_lines(stations.told.back()), (std::vector<std::string>{"4 судья 4 2"}));
-    EXPECT_EQ(judges->add_judge(), 5);
+    EXPECT_EQ(judges->add_judge(), 9);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back().next_number, 10) << "the store keeps where the numbers stand";
     // A second answer of the store, older than the operator's change, changes nothing.
     judges->take_kept(setup);
     EXPECT_EQ(judges->setup().judges.size(), 2u);

@@ -553,6 +553,7 @@ TEST_F(DayStoreTest, JudgesSavedWholeAndLoadedBackPerDay) {
     setup.keyboard.fill(false);
     setup.keyboard[1] = setup.keyboard[12] = true;
     setup.majority = true;
+    setup.next_number = 7;  // judges 3 to 6 were revoked
     {
         std::unique_ptr<DayStore> store = opened();
         ASSERT_TRUE(store);
