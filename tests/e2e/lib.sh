@@ -84,8 +84,12 @@ arm_hydro_race() {
 # on a loaded machine xdotool can be kept from releasing a tapped key for longer than the usual
 # 660 ms, and the repeats would count as crossings. A script that holds keys on purpose passes
 # its own -ardelay.
+# The server never resets. Left to itself it resets whenever its last client leaves, and drops
+# with it every client still in its connection setup: a program started just as the one before it
+# was killed, or just as an xdotool call ended, gets "could not connect to display" from a server
+# that is alive. A killed program's windows and resources go with it all the same.
 start_xvfb_own() {
-  set -- -ardelay 10000 "$@"
+  set -- -noreset -ardelay 10000 "$@"
   local numfile n
   # The program's own settings (where the board was left) go into the run's work folder, never
   # into those of the user who runs the tests.
