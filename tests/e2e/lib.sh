@@ -1,5 +1,10 @@
 # Helpers for driving the real program under Xvfb with xdotool. Sourced by the e2e scripts.
 
+# A command that fails outside the scripts' own checks ends a script under set -e without a word:
+# it names itself and its line, in functions and substitutions too (where it need not end it).
+set -o errtrace
+trap 'echo "failed (status $?): \"$BASH_COMMAND\" at ${BASH_SOURCE[0]##*/}:$LINENO" >&2' ERR
+
 e2e_pids=()
 e2e_cleanup() {
   local p
