@@ -237,7 +237,9 @@ end_part() {
   sleep 0.3
   local to
   to=$(stat -c %s "$recording_file")
-  tail -c +$((part_from + 1)) "$recording_file" | head -c $((to - part_from)) >"$1"
+  # The recorder goes on writing: cut the end first, so that no reader stops before its writer
+  # (a tail cut off by head is a broken pipe, under pipefail a failure).
+  head -c "$to" "$recording_file" | tail -c +$((part_from + 1)) >"$1"
 }
 stop_recording() {
   sleep 0.3
