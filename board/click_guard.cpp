@@ -13,7 +13,12 @@ class PressGuard : public QObject {
     explicit PressGuard(QAbstractButton* button) : QObject(button) {
         button->installEventFilter(this);
     }
-    void command_changed() { since_change_.start(); }
+    void command_changed() {
+        since_change_.start();
+        ++changes_;
+    }
+    int changes() const { return changes_; }
+    void restart_window() { since_change_.start(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -39,6 +44,7 @@ class PressGuard : public QObject {
     }
 
     QElapsedTimer since_change_;
+    int changes_ = 0;
 };
 
 PressGuard* guard_of(QAbstractButton* button) {
@@ -60,6 +66,19 @@ void set_command_caption(QAbstractButton* button, const QString& caption) {
     if (button->text() == caption) return;
     button->setText(caption);
     guard->command_changed();
+}
+
+CommandHandling::CommandHandling(std::initializer_list<QAbstractButton*> buttons) {
+    for (QAbstractButton* button : buttons) {
+        if (button != nullptr) changes_at_start_.emplace_back(button, guard_of(button)->changes());
+    }
+}
+
+CommandHandling::~CommandHandling() {
+    for (const auto& [button, changes] : changes_at_start_) {
+        PressGuard* guard = guard_of(button);
+        if (guard->changes() != changes) guard->restart_window();
+    }
 }
 
 }  // namespace board

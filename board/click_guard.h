@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 
@@ -15,5 +18,19 @@ void set_command_caption(QAbstractButton* button, const QString& caption);
 
 // Whether a press that many milliseconds after a command change is dropped.
 bool drops_press(qint64 ms_since_change, int double_click_interval_ms);
+
+// Held while a press on a command button is handled: a command that changes meanwhile counts
+// from the end of the handling, so the second press of a double click that waited behind a long
+// command (the files of a confirmed race written on a busy machine) is still dropped.
+class CommandHandling {
+  public:
+    explicit CommandHandling(std::initializer_list<QAbstractButton*> buttons);
+    ~CommandHandling();
+    CommandHandling(const CommandHandling&) = delete;
+    CommandHandling& operator=(const CommandHandling&) = delete;
+
+  private:
+    std::vector<std::pair<QAbstractButton*, int>> changes_at_start_;
+};
 
 }  // namespace board

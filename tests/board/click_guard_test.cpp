@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "engine/crossing_input.h"
@@ -51,6 +52,36 @@ TEST_F(CommandButton, TheSameCaptionAgainIsNoNewCommand) {
     board::set_command_caption(&button, "B");
     wait_past_double_click();
     board::set_command_caption(&button, "B");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+// A command that works longer than the double-click interval after it changed the caption (as
+// the confirmation writes its files): the second click, waiting meanwhile, is still dropped, and
+// a click after the interval from the command's end works.
+TEST_F(CommandButton, ASecondPressWaitingBehindALongCommandIsDropped) {
+    const int interval = QApplication::doubleClickInterval();
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        const board::CommandHandling handling{&button};
+        board::set_command_caption(&button, button.text() == "A" ? "B" : "A");
+        QThread::msleep(static_cast<unsigned long>(interval) + 100);
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button.text(), "B");
+
+    wait_past_double_click();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button.text(), "A");
+}
+
+// A handling that changes no command opens no window: the next press counts.
+TEST_F(CommandButton, AHandlingThatChangesNothingDropsNothing) {
+    board::set_command_caption(&button, "B");
+    wait_past_double_click();
+    { const board::CommandHandling handling{&button}; }
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }
