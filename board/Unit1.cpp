@@ -430,6 +430,7 @@ void TForm1::write_confirmed_race_files() {
 }
 
 void TForm1::Button2Click() {
+    const board::CommandHandling handling{Button2, Button3};
     switch (race.button2_action.load()) {
         case engine::Button2Action::start_new_race:
             start_event();
@@ -447,6 +448,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
+    const board::CommandHandling handling{Button2, Button3};
     if (race.button3_action.load() == engine::Button3Action::cancel_race) cancel_all();
 }
 

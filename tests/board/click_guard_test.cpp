@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "engine/crossing_input.h"
@@ -21,6 +23,24 @@ using scoreboard_test::Situation;
 // Waits out the double-click interval, so the next click is an ordinary one.
 void wait_past_double_click() {
     pump_for(QApplication::doubleClickInterval() + 50);
+}
+
+// A double click as a mouse gives it: press, release, double-click press and release, 120 ms
+// apart by the events' own clock (the one QTest keeps; its single clicks stay 500 ms apart).
+void double_click_at(QWidget* target) {
+    const QPointF at = QRectF(target->rect()).center();
+    const QPointF global = target->mapToGlobal(at);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, int after_ms) {
+        QTest::lastMouseTimestamp += after_ms;
+        QMouseEvent event(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(static_cast<ulong>(QTest::lastMouseTimestamp));
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 1);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 1);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, 120);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 1);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
 }
 
 class CommandButton : public testing::Test {
@@ -55,6 +75,36 @@ TEST_F(CommandButton, TheSameCaptionAgainIsNoNewCommand) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A command that works longer than the double-click interval after it changed the caption (as
+// the confirmation writes its files): the second click, waiting meanwhile, is still dropped, and
+// a click after the interval works.
+TEST_F(CommandButton, ASecondPressWaitingBehindALongCommandIsDropped) {
+    const int interval = QApplication::doubleClickInterval();
+    board::set_command_caption(&button, "A");  // guarded, as the board's buttons are from the start
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        const board::CommandHandling handling{&button};
+        board::set_command_caption(&button, button.text() == "A" ? "B" : "A");
+        QThread::msleep(static_cast<unsigned long>(interval) + 100);
+    });
+    double_click_at(&button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button.text(), "B");
+
+    wait_past_double_click();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button.text(), "A");
+}
+
+// A handling that changes no command opens no window: the next press counts.
+TEST_F(CommandButton, AHandlingThatChangesNothingDropsNothing) {
+    board::set_command_caption(&button, "B");
+    wait_past_double_click();
+    { const board::CommandHandling handling{&button}; }
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(DoubleClickInterval, DropsOnlyPressesInsideIt) {
     EXPECT_TRUE(board::drops_press(0, 400));
     EXPECT_TRUE(board::drops_press(399, 400));
@@ -75,8 +125,7 @@ class BoardDoubleClick : public ScoreboardTest {
         wait_past_double_click();
     }
     void double_click(QPushButton* target) {
-        QTest::mouseClick(target, Qt::LeftButton);
-        QTest::mouseClick(target, Qt::LeftButton);
+        double_click_at(target);
         pump_for(50);
     }
 };

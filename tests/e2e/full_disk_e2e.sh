@@ -17,12 +17,13 @@ if ! mount -t tmpfs -o "size=${size_k}k" tmpfs "$disk" 2>/dev/null; then
   rm -rf "$e2e_work"
   exit 77
 fi
+# Stops what the script started as e2e_cleanup does (a pid of a program that has ended may be
+# another test's by now), then unmounts the disk before the folder goes.
 cleanup() {
-  local p
-  for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${e2e_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  local keep=${E2E_KEEP:-}
+  E2E_KEEP=1 e2e_cleanup
   umount -l "$disk" 2>/dev/null || true
-  [ -z "${E2E_KEEP:-}" ] && rm -rf "$e2e_work"
+  [ -z "$keep" ] && rm -rf "$e2e_work"
   return 0
 }
 trap cleanup EXIT

@@ -1,5 +1,10 @@
 # Helpers for driving the real program under Xvfb with xdotool. Sourced by the e2e scripts.
 
+# A command that fails outside the scripts' own checks ends a script under set -e without a word:
+# it names itself and its line, in functions and substitutions too (where it need not end it).
+set -o errtrace
+trap 'echo "failed (status $?): \"$BASH_COMMAND\" at ${BASH_SOURCE[0]##*/}:$LINENO" >&2' ERR
+
 e2e_pids=()
 e2e_cleanup() {
   local p
@@ -84,8 +89,12 @@ arm_hydro_race() {
 # on a loaded machine xdotool can be kept from releasing a tapped key for longer than the usual
 # 660 ms, and the repeats would count as crossings. A script that holds keys on purpose passes
 # its own -ardelay.
+# The server never resets. Left to itself it resets whenever its last client leaves, and drops
+# with it every client still in its connection setup: a program started just as the one before it
+# was killed, or just as an xdotool call ended, gets "could not connect to display" from a server
+# that is alive. A killed program's windows and resources go with it all the same.
 start_xvfb_own() {
-  set -- -ardelay 10000 "$@"
+  set -- -noreset -ardelay 10000 "$@"
   local numfile n
   # The program's own settings (where the board was left) go into the run's work folder, never
   # into those of the user who runs the tests.
@@ -228,7 +237,9 @@ end_part() {
   sleep 0.3
   local to
   to=$(stat -c %s "$recording_file")
-  tail -c +$((part_from + 1)) "$recording_file" | head -c $((to - part_from)) >"$1"
+  # The recorder goes on writing: cut the end first, so that no reader stops before its writer
+  # (a tail cut off by head is a broken pipe, under pipefail a failure).
+  head -c "$to" "$recording_file" | tail -c +$((part_from + 1)) >"$1"
 }
 stop_recording() {
   sleep 0.3

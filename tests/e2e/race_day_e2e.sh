@@ -83,7 +83,12 @@ race_heat() {
   xdotool key F2; sleep 0.2
   click_at "$board" 454 236                    # "Подтвердить"
   for _ in $(seq 100); do
-    compgen -G "$e2e_work/Eco-hydro Race$heat Group$group *.txt" >/dev/null && return 0
+    if compgen -G "$e2e_work/Eco-hydro Race$heat Group$group *.txt" >/dev/null; then
+      # A click on "Старт" within the double-click interval of this one would be its double
+      # click, and ignored as such.
+      sleep 0.5
+      return 0
+    fi
     sleep 0.1
   done
   fail "no protocol of group $group, heat $heat"

@@ -8,7 +8,18 @@ exe=$(readlink -f "$1")
 probe=$(readlink -f "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-trap e2e_cleanup EXIT
+# A failure shows what the sound server and the program said last.
+on_exit() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -n "${e2e_work:-}" ]; then
+    local log
+    for log in "$e2e_work/pulse/pulse.log" "$e2e_work/program.log"; do
+      [ -s "$log" ] && { echo "--- last of $(basename "$log"):"; tail -n 15 "$log"; } >&2
+    done
+  fi
+  e2e_cleanup
+}
+trap on_exit EXIT
 
 e2e_work=$(mktemp -d)
 echo "work folder: $e2e_work"

@@ -36,8 +36,20 @@ place_board() {
     [ "${got%% *}" = "$x,$y" ] && [ "${got#* }" != "579x315" ] && break
   done
   [ "${got%% *}" = "$x,$y" ] || fail "the board did not move to $x,$y: $got"
-  sleep 1  # comes to rest, and is remembered
+  wait_remembered "$got"
   echo "$got"
+}
+# Waits until the board's settings hold the place $1 ("x,y wxh", as place_of prints it; no window
+# manager, so no frame around it). The board writes a place once the window has rested there a
+# moment, on a loaded machine well after it stands there: a kill before that loses it, rightly.
+wait_remembered() {
+  local pos=${1%% *} size=${1#* } conf=$XDG_CONFIG_HOME/ecoboard/board.conf
+  local rect="frame=@Rect(${pos%,*} ${pos#*,} ${size%x*} ${size#*x})"
+  for _ in $(seq 100); do
+    grep -qxF "$rect" "$conf" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the place $1 was not remembered: $(grep '^frame=' "$conf" 2>/dev/null)"
 }
 
 start_board

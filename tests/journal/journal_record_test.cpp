@@ -246,6 +246,70 @@ TEST(RecordLine, AWellSummedLineOfAnUnknownKindIsNoRecord) {
     EXPECT_EQ(parse_record_line(without_end(header_line())).fault, LineFault::unknown_kind);
 }
 
+// The lines as journals on disk hold them, each field in its place: a round trip cannot see a
+// field moved in its kind's row, yet every journal written before would then read wrongly.
+TEST(RecordLine, EachKindsLineHoldsItsFieldsInTheirPlaces) {
+    const std::vector<NamedRecord> records = one_of_each_kind();
+    auto named = [&records](std::string_view name) {
+        for (const NamedRecord& r : records) {
+            if (r.name == name) return r.record;
+        }
+        ADD_FAILURE() << "no record " << name;
+        return Record{};
+    };
+    engine::RaceSettings s;
+    s.racer_count = 12;
+    s.min_lap_ms = 5'000;
+    s.race_duration_ms = 480'000;
+    s.event_datetime = {2026, 12, 22, 9, 15, 42};
+    s.class_token = "Eco-expert";
+    s.heat_token = "Race1";
+    s.group_token = "Group2";
+    s.class_text = "Эксперт, 10 мин";
+    s.heat_text = "Заезд 1";
+    s.group_text = "Группа 2";
+    Record arm = arm_record(s, 1'766'395'000'000);
+    arm.seq = 1;
+    arm.race = 1'766'395'000'000;
+    // Version 1 lines have no line number and race.
+    auto in_v1 = [](Record r) {
+        r.seq = 0;
+        r.race = 0;
+        return r;
+    };
+    const std::string v2 = " 42 1766395000000 1766395000123 ";
+    const struct {
+        Record record;
+        int32_t version;
+        std::string text;
+    } cases[] = {
+        {arm, 2,
+         "arm 1 1766395000000 1766395000000 12 5000 480000 2026 12 22 9 15 42 Eco-expert Race1 "
+         "Group2 Эксперт,%2010%20мин Заезд%201 Группа%202"},
+        {named("start"), 2, "start" + v2 + "36000000"},
+        {named("stop"), 2, "stop" + v2 + "86399999"},
+        {named("cancel"), 2, "cancel" + v2.substr(0, v2.size() - 1)},
+        {named("lap"), 2, "lap" + v2 + "12 120 45123 99999"},
+        {named("close"), 2, "close" + v2 + "3 7 1 5000 12345"},
+        {named("protocol"), 2,
+         "protocol" + v2 +
+             "written "
+             "/home/оператор/гонки%202026/Eco-expert%20Race1%20Group2%2022-12-2026%2009-15.txt"},
+        {named("resume"), 2, "resume" + v2 + "100 86399000"},
+        {named("correction_move_at"), 2, "correction" + v2 + "move_at 5 6 120 1"},
+        {named("correction_add_at"), 2, "correction" + v2 + "add_at 12 0 0 86399999"},
+        {in_v1(named("lap")), 1, "lap 1766395000123 12 120 45123 99999"},
+        {in_v1(named("close")), 1, "close 1766395000123 3 7 1 5000 12345"},
+        {in_v1(named("correction_move_last")), 1, "correction 1766395000123 move_last 4 9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(record_line(c.record, c.version), checked_line(c.text));
+        const ParsedLine parsed = parse_record_line(without_end(checked_line(c.text)), c.version);
+        EXPECT_EQ(parsed.fault, LineFault::none) << c.text;
+        EXPECT_EQ(parsed.record, c.record) << c.text;
+    }
+}
+
 TEST(RecordLine, WrongFieldCountsAndNonNumbersAreMalformed) {
     for (const char* text :
          {"lap 1 2 3 4", "lap 1 2 3 4 5 6", "lap 1 2 3 x 5", "start 1", "start 1 2 3", "stop 1 -",

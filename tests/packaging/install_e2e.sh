@@ -97,6 +97,13 @@ run_race() {
   done
   files=("$folder"/*.txt)
   [ -f "${files[0]}" ] || fail "$exe: no protocol in $folder"
+  # The day's sheets follow the protocol on the race day's thread; an exit meanwhile may leave
+  # them out on purpose (it waits for that thread only so long).
+  for _ in $(seq 100); do
+    compgen -G "$folder/Итоги *.xlsx" >/dev/null && compgen -G "$folder/Итоги *.html" >/dev/null &&
+      compgen -G "$folder/Итоги *.csv" >/dev/null && break
+    sleep 0.1
+  done
   click_at "$board" 540 293                    # "Выход"
   for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$prog" 2>/dev/null && fail "$exe: the program did not end after Exit"
