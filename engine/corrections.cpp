@@ -510,17 +510,6 @@ CorrectionOptions correction_options(RaceData& race, int32_t k) {
 
 namespace {
 
-CorrectionFrame frame_of(RaceData& race) {
-    CorrectionFrame f;
-    const RaceState state = race.race_state.load();
-    f.racer_count = race.racer_count.load();
-    f.race_start_ms = race.race_start_ms.load();
-    f.stopped = state == RaceState::race_stopped || state == RaceState::race_finished;
-    f.stop_ms = race.stop_moment_ms.load();
-    f.now_ms = platform::now_ms();
-    return f;
-}
-
 bool racers_in_range(const Correction& c, int32_t n) {
     if (c.kind == CorrectionKind::undo || c.kind == CorrectionKind::redo) return true;
     if (c.racer < 1 || c.racer > n) return false;
@@ -599,7 +588,7 @@ CorrectionReport try_corrections(RaceData& race, const std::vector<Correction>& 
     for (const Correction& c : asked) {
         if (!racers_in_range(c, n)) return refused(CorrectionResult::not_taken);
     }
-    const CorrectionFrame frame = frame_of(race);
+    const CorrectionFrame frame = correction_frame(race);
     // The journal's events, posted once the lock is released: the crossings
     // counted here come before the corrections, as they did to the records.
     std::vector<RaceEvent> events;
@@ -670,10 +659,22 @@ CorrectionPreview preview_corrections(RaceData& race, const std::vector<Correcti
     preview.after = preview.before;
     const bool in_range = std::all_of(asked.begin(), asked.end(),
                                       [n](const Correction& c) { return racers_in_range(c, n); });
-    preview.report = in_range ? correct_records_together(preview.after, history,
-                                                         expanded(history, asked), frame_of(race))
-                              : refused(CorrectionResult::not_taken);
+    preview.report =
+        in_range ? correct_records_together(preview.after, history, expanded(history, asked),
+                                            correction_frame(race))
+                 : refused(CorrectionResult::not_taken);
     return preview;
+}
+
+CorrectionFrame correction_frame(RaceData& race) {
+    CorrectionFrame f;
+    const RaceState state = race.race_state.load();
+    f.racer_count = race.racer_count.load();
+    f.race_start_ms = race.race_start_ms.load();
+    f.stopped = state == RaceState::race_stopped || state == RaceState::race_finished;
+    f.stop_ms = race.stop_moment_ms.load();
+    f.now_ms = platform::now_ms();
+    return f;
 }
 
 }  // namespace engine

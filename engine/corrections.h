@@ -147,6 +147,9 @@ struct CorrectionOptions {
     bool can_redo = false;     // and one taken back
 };
 
+// The frame a correction is judged in now: the race's state, start, stop and clock.
+CorrectionFrame correction_frame(RaceData& race);
+
 // Whether corrections are taken in this state: running, stopped, finished.
 bool takes_corrections(RaceState state);
 

@@ -49,17 +49,6 @@ bool put_station_crossing(TRacer& r, int32_t moment_ms, const CorrectionFrame& f
     return true;
 }
 
-CorrectionFrame correction_frame(RaceData& race) {
-    CorrectionFrame f;
-    const RaceState state = race.race_state.load();
-    f.racer_count = race.racer_count.load();
-    f.race_start_ms = race.race_start_ms.load();
-    f.stopped = state == RaceState::race_stopped || state == RaceState::race_finished;
-    f.stop_ms = race.stop_moment_ms.load();
-    f.now_ms = platform::now_ms();
-    return f;
-}
-
 void journal_station_report(RaceData& race, int32_t station, int32_t racer, int32_t moment_ms,
                             int32_t uncertainty_ms, int64_t sequence) {
     RaceEvent e;

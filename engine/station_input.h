@@ -19,9 +19,6 @@ bool take_station_crossing(TRacer& r, int32_t moment_ms, int32_t race_start_ms);
 // when it is not after the start, the record has 120 laps, or the racer closed before it.
 bool put_station_crossing(TRacer& r, int32_t moment_ms, const CorrectionFrame& frame);
 
-// The frame a correction is judged in now (state, start, stop, clock).
-CorrectionFrame correction_frame(RaceData& race);
-
 // A station's report into the journal, on the UI thread, before what it makes of the records.
 void journal_station_report(RaceData& race, int32_t station, int32_t racer, int32_t moment_ms,
                             int32_t uncertainty_ms, int64_t sequence);

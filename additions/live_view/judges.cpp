@@ -126,10 +126,9 @@ event::JudgeEntry* Judges::find(int32_t number) {
     return const_cast<event::JudgeEntry*>(std::as_const(*this).judge(number));
 }
 
-int32_t Judges::add_judge(const QString& name, const std::vector<int32_t>& watched) {
+event::JudgeEntry& Judges::put_new_judge(const std::vector<int32_t>& watched) {
     event::JudgeEntry judge;
     judge.number = next_number_++;
-    judge.name = name.trimmed().toStdString();
     // Two equal secrets would give one page another judge's boats.
     do {
         judge.token = new_judge_token();
@@ -137,8 +136,15 @@ int32_t Judges::add_judge(const QString& name, const std::vector<int32_t>& watch
                          [&](const event::JudgeEntry& j) { return j.token == judge.token; }));
     judge.boats = boats_dropping_others(watched);
     setup_.judges.push_back(std::move(judge));
+    return setup_.judges.back();
+}
+
+int32_t Judges::add_judge(const QString& name, const std::vector<int32_t>& watched) {
+    event::JudgeEntry& judge = put_new_judge(watched);
+    judge.name = name.trimmed().toStdString();
+    const int32_t number = judge.number;
     changed();
-    return setup_.judges.back().number;
+    return number;
 }
 
 void Judges::start_with(const std::vector<std::vector<int32_t>>& boat_lists) {
@@ -146,16 +152,7 @@ void Judges::start_with(const std::vector<std::vector<int32_t>>& boat_lists) {
     next_number_ = 1;
     connections_.clear();
     told_.clear();
-    for (const std::vector<int32_t>& watched : boat_lists) {
-        event::JudgeEntry judge;
-        judge.number = next_number_++;
-        do {
-            judge.token = new_judge_token();
-        } while (std::any_of(setup_.judges.begin(), setup_.judges.end(),
-                             [&](const event::JudgeEntry& j) { return j.token == judge.token; }));
-        judge.boats = boats_dropping_others(watched);
-        setup_.judges.push_back(std::move(judge));
-    }
+    for (const std::vector<int32_t>& watched : boat_lists) put_new_judge(watched);
     changed();
 }
 

@@ -107,6 +107,8 @@ class Judges : public QObject {
   private:
     event::JudgeEntry* find(int32_t number);
     void adopt(event::JudgeSetup kept);
+    // A judge on the next number with a fresh secret, put in the set-up without telling anyone.
+    event::JudgeEntry& put_new_judge(const std::vector<int32_t>& watched);
     void changed();
     void push_stations();
     void notice(const event::JudgeEntry& judge, const QString& text);
