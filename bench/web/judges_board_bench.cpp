@@ -76,10 +76,21 @@ struct JudgedBoard {
         options.web_port = 0;
         options.judges = boat_lists;
         judges = install_judges_on(form, *view, options);
-        // The program's set-up of the judges, and the benchmark's pages on loopback only.
-        view->set_server_setup([judges_setup = view->server_setup()](web::ServerConfig& config) {
+        // The program's set-up of the judges, the benchmark's pages on loopback only, and the
+        // moment each tap's notice leaves the server's thread.
+        view->set_server_setup([this,
+                                judges_setup = view->server_setup()](web::ServerConfig& config) {
             if (judges_setup) judges_setup(config);
             config.address = "127.0.0.1";
+            config.on_judge = [this,
+                               carry = std::move(config.on_judge)](const web::JudgeNotice& notice) {
+                if (notice.kind == web::JudgeNoticeKind::report && notice.boat >= 1 &&
+                    notice.boat <= 12) {
+                    noticed_at[static_cast<size_t>(notice.boat)] =
+                        Clock::now().time_since_epoch().count();
+                }
+                carry(notice);
+            };
         });
         on = judges != nullptr && view->switch_on();
     }
@@ -114,6 +125,8 @@ struct JudgedBoard {
     board::LiveView* view = nullptr;  // the board's child
     board::Judges* judges = nullptr;
     bool on = false;
+    // Each boat's last tap noticed on the server's thread, in ticks of Clock.
+    std::array<std::atomic<Clock::rep>, 13> noticed_at{};
 };
 
 // A page that follows the race: reads (and answers the pings) until the server closes it.
@@ -184,6 +197,17 @@ BENCHMARK(BM_KeyToPanelBesidePages)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The median and 99th percentile of the samples as NAME_median_us and NAME_p99_us.
+void report_named(benchmark::State& state, const std::string& name, std::vector<double>& samples) {
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples[static_cast<size_t>(q * static_cast<double>(samples.size() - 1))];
+    };
+    state.counters[name + "_median_us"] = at(0.5);
+    state.counters[name + "_p99_us"] = at(0.99);
+}
+
 // The round's signal to the twelve pages, and what came back of their taps.
 struct TapRounds {
     std::mutex mutex;
@@ -192,8 +216,9 @@ struct TapRounds {
     bool stop = false;
     std::array<Clock::time_point, 13> sent_at{};
     std::atomic<int> answered{0};
-    std::atomic<int> refused{0};
+    std::atomic<bool> refused{false};
     std::atomic<bool> broken{false};
+    std::string trouble;  // the first page's answer that was not its tap's taken, under mutex
 };
 
 // Judge `boat`'s page: a tap for its boat each round, then its answer read (the race's states
@@ -210,10 +235,15 @@ void tap_each_round(JudgeClient& page, int32_t boat, TapRounds& rounds) {
         }
         std::optional<nlohmann::json> answer;
         if (page.send_tap(seen, boat, steady_ms())) answer = page.next_of("answer");
-        if (!answer || answer->value("seq", uint64_t{0}) != seen) {
-            rounds.broken = true;
-        } else if (!answer->value("taken", false)) {
-            rounds.refused.fetch_add(1);
+        const bool lost = !answer || answer->value("seq", uint64_t{0}) != seen;
+        if (lost || !answer->value("taken", false)) {
+            (lost ? rounds.broken : rounds.refused) = true;
+            std::lock_guard lock(rounds.mutex);
+            if (rounds.trouble.empty()) {
+                rounds.trouble = "boat " + std::to_string(boat) + ", round " +
+                                 std::to_string(seen) + ": " +
+                                 (answer ? answer->dump() : std::string("no answer"));
+            }
         }
         rounds.answered.fetch_add(1);
         QMetaObject::invokeMethod(
@@ -221,16 +251,18 @@ void tap_each_round(JudgeClient& page, int32_t boat, TapRounds& rounds) {
     }
 }
 
-// Twelve judges, judge k watching boat k, all tapping at once each round: the time until the
-// twelfth boat's panel shows, and each tap's own time to its panel.
+// Twelve judges, judge k watching boat k; state.range(0) of them (1 or all twelve) tapping at
+// once each round: the time until the last of their boats' panels shows, and each tap's own
+// time to its panel.
 void BM_TwelveJudgesTapping(benchmark::State& state) {
-    constexpr int32_t judges = 12;
+    constexpr int32_t boats = 12;
+    const auto judges = static_cast<int32_t>(state.range(0));
     // The taps come on the real clock: a shortest lap of 50 ms (a merge window of 25 ms), and a
-    // round every 60 ms.
+    // round 60 ms after the last.
     constexpr int32_t min_lap_ms = 50;
     constexpr auto round_every = 60ms;
     std::vector<std::vector<int32_t>> boat_lists;
-    for (int32_t boat = 1; boat <= judges; ++boat) boat_lists.push_back({boat});
+    for (int32_t boat = 1; boat <= boats; ++boat) boat_lists.push_back({boat});
     JudgedBoard board(boat_lists);
     if (!board.on) return state.SkipWithError("the live view did not come on");
     std::vector<std::unique_ptr<JudgeClient>> pages;
@@ -262,13 +294,13 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
     };
     std::vector<double> last_samples;
     std::vector<double> tap_samples;
+    std::vector<double> notice_samples;  // from the tap's sending to its notice on the server
     int count = 0;
     for (auto _ : state) {
         shown = 0;
         shown_now.fill(false);
         rounds.answered = 0;
         const Clock::time_point given = Clock::now();
-        const Clock::time_point next_round = given + round_every;
         {
             std::lock_guard lock(rounds.mutex);
             ++rounds.round;
@@ -276,17 +308,28 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
         rounds.go.notify_all();
         const bool all_shown = wait_until([&] { return shown >= judges; }, 5s);
         const bool all_answered = wait_until([&] { return rounds.answered == judges; }, 5s);
-        if (!all_shown || !all_answered || rounds.broken || rounds.refused > 0) {
-            state.SkipWithError("a tap was refused or lost, or its panel did not show");
+        if (!all_shown || !all_answered || rounds.broken || rounds.refused) {
+            std::lock_guard lock(rounds.mutex);
+            const std::string what = "round " + std::to_string(count + 1) + ": " +
+                                     std::to_string(shown) + " panels shown, " +
+                                     std::to_string(rounds.answered.load()) + " answers; " +
+                                     rounds.trouble;
+            state.SkipWithError(what.c_str());
             break;
         }
         Clock::time_point last = given;
+        // The next round a shortest lap and some after this round's latest tap, however late
+        // its page's thread woke.
+        Clock::time_point next_round = given + round_every;
         {
             std::lock_guard lock(rounds.mutex);
             for (int32_t boat = 1; boat <= judges; ++boat) {
                 const auto k = static_cast<size_t>(boat);
                 last = std::max(last, shown_at[k]);
+                next_round = std::max(next_round, rounds.sent_at[k] + round_every);
                 tap_samples.push_back(bench::micros(shown_at[k] - rounds.sent_at[k]));
+                const Clock::time_point noticed{Clock::duration(board.noticed_at[k].load())};
+                notice_samples.push_back(bench::micros(noticed - rounds.sent_at[k]));
             }
         }
         const double us = bench::micros(last - given);
@@ -310,17 +353,16 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
     for (auto& tapper : tappers) tapper.join();
     board.view->switch_off();
     bench::report_percentiles(state, last_samples);
-    if (!tap_samples.empty()) {
-        std::sort(tap_samples.begin(), tap_samples.end());
-        const auto at = [&](double q) {
-            return tap_samples[static_cast<size_t>(q *
-                                                   static_cast<double>(tap_samples.size() - 1))];
-        };
-        state.counters["tap_median_us"] = at(0.5);
-        state.counters["tap_p99_us"] = at(0.99);
-    }
+    report_named(state, "tap", tap_samples);
+    report_named(state, "notice", notice_samples);
 }
-BENCHMARK(BM_TwelveJudgesTapping)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwelveJudgesTapping)
+    ->ArgName("tapping")
+    ->Arg(1)
+    ->Arg(12)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
