@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -197,6 +196,34 @@ BENCHMARK(BM_KeyToPanelBesidePages)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// What the race holds of each boat whose panel did not show in the round.
+std::string unshown(TForm1& form, const std::array<bool, 13>& shown, int32_t boats) {
+    std::string text;
+    for (int32_t boat = 1; boat <= boats; ++boat) {
+        if (shown[static_cast<size_t>(boat)]) continue;
+        const auto crossings = form.stations().crossings(boat);
+        engine::TRacer racer;
+        {
+            std::lock_guard lock(form.race.racers_lock);
+            racer = form.race.racers[static_cast<size_t>(boat)];
+        }
+        text += " boat " + std::to_string(boat) + ": " + std::to_string(racer.laps) +
+                " laps, last pass at " +
+                std::to_string(racer.pass_ms[static_cast<size_t>(std::max(racer.laps, 0))]) + ", " +
+                std::to_string(crossings.size()) + " merged crossings";
+        if (!crossings.empty()) {
+            text += ", the last at " + std::to_string(crossings.back().moment_ms) +
+                    (crossings.back().counted ? " counted" : " not counted");
+            if (crossings.size() > 1) {
+                text += ", the one before at " +
+                        std::to_string(crossings[crossings.size() - 2].moment_ms);
+            }
+        }
+        text += "; race started at " + std::to_string(form.race.race_start_ms.load()) + ";";
+    }
+    return text;
+}
+
 // The median and 99th percentile of the samples as NAME_median_us and NAME_p99_us.
 void report_named(benchmark::State& state, const std::string& name, std::vector<double>& samples) {
     if (samples.empty()) return;
@@ -210,10 +237,9 @@ void report_named(benchmark::State& state, const std::string& name, std::vector<
 
 // The round's signal to the twelve pages, and what came back of their taps.
 struct TapRounds {
+    std::atomic<uint64_t> round_now{0};
+    std::atomic<bool> stop_now{false};
     std::mutex mutex;
-    std::condition_variable go;
-    uint64_t round = 0;
-    bool stop = false;
     std::array<Clock::time_point, 13> sent_at{};
     std::atomic<int> answered{0};
     std::atomic<bool> refused{false};
@@ -221,28 +247,34 @@ struct TapRounds {
     std::string trouble;  // the first page's answer that was not its tap's taken, under mutex
 };
 
-// Judge `boat`'s page: a tap for its boat each round, then its answer read (the race's states
-// and the pings before it with it).
+// Judge `boat`'s page: a tap for its boat each round, its answer read, and the pings answered
+// at once all along, as a browser's page answers them (a late answer would move the page's
+// clock on the race's).
 void tap_each_round(JudgeClient& page, int32_t boat, TapRounds& rounds) {
     uint64_t seen = 0;
-    for (;;) {
-        {
-            std::unique_lock lock(rounds.mutex);
-            rounds.go.wait(lock, [&] { return rounds.stop || rounds.round != seen; });
-            if (rounds.stop) return;
-            seen = rounds.round;
-            rounds.sent_at[static_cast<size_t>(boat)] = Clock::now();
+    while (!rounds.stop_now.load()) {
+        const uint64_t round = rounds.round_now.load();
+        if (round != seen) {
+            seen = round;
+            {
+                std::lock_guard lock(rounds.mutex);
+                rounds.sent_at[static_cast<size_t>(boat)] = Clock::now();
+            }
+            if (!page.send_tap(seen, boat, steady_ms())) rounds.broken = true;
         }
-        std::optional<nlohmann::json> answer;
-        if (page.send_tap(seen, boat, steady_ms())) answer = page.next_of("answer");
-        const bool lost = !answer || answer->value("seq", uint64_t{0}) != seen;
-        if (lost || !answer->value("taken", false)) {
-            (lost ? rounds.broken : rounds.refused) = true;
+        const std::optional<nlohmann::json> message = page.poll(1ms);
+        if (!page.usable()) {
+            rounds.broken = true;
+            std::lock_guard lock(rounds.mutex);
+            if (rounds.trouble.empty()) rounds.trouble = "page " + std::to_string(boat) + " lost";
+        }
+        if (!message || message->value("type", "") != "answer") continue;
+        if (message->value("seq", uint64_t{0}) != seen || !message->value("taken", false)) {
+            rounds.refused = true;
             std::lock_guard lock(rounds.mutex);
             if (rounds.trouble.empty()) {
                 rounds.trouble = "boat " + std::to_string(boat) + ", round " +
-                                 std::to_string(seen) + ": " +
-                                 (answer ? answer->dump() : std::string("no answer"));
+                                 std::to_string(seen) + ": " + message->dump();
             }
         }
         rounds.answered.fetch_add(1);
@@ -301,11 +333,7 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
         shown_now.fill(false);
         rounds.answered = 0;
         const Clock::time_point given = Clock::now();
-        {
-            std::lock_guard lock(rounds.mutex);
-            ++rounds.round;
-        }
-        rounds.go.notify_all();
+        rounds.round_now.fetch_add(1);
         const bool all_shown = wait_until([&] { return shown >= judges; }, 5s);
         const bool all_answered = wait_until([&] { return rounds.answered == judges; }, 5s);
         if (!all_shown || !all_answered || rounds.broken || rounds.refused) {
@@ -313,10 +341,11 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
             const std::string what = "round " + std::to_string(count + 1) + ": " +
                                      std::to_string(shown) + " panels shown, " +
                                      std::to_string(rounds.answered.load()) + " answers; " +
-                                     rounds.trouble;
+                                     rounds.trouble + unshown(form, shown_now, judges);
             state.SkipWithError(what.c_str());
             break;
         }
+        Clock::time_point first = Clock::time_point::max();
         Clock::time_point last = given;
         // The next round a shortest lap and some after this round's latest tap, however late
         // its page's thread woke.
@@ -326,13 +355,15 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
             for (int32_t boat = 1; boat <= judges; ++boat) {
                 const auto k = static_cast<size_t>(boat);
                 last = std::max(last, shown_at[k]);
+                first = std::min(first, rounds.sent_at[k]);
                 next_round = std::max(next_round, rounds.sent_at[k] + round_every);
                 tap_samples.push_back(bench::micros(shown_at[k] - rounds.sent_at[k]));
                 const Clock::time_point noticed{Clock::duration(board.noticed_at[k].load())};
                 notice_samples.push_back(bench::micros(noticed - rounds.sent_at[k]));
             }
         }
-        const double us = bench::micros(last - given);
+        // From the first tap's sending: the pages see the round within a poll of theirs.
+        const double us = bench::micros(last - first);
         last_samples.push_back(us);
         state.SetIterationTime(us / 1e6);
         // The records hold 120 laps; a fresh race long before that.
@@ -345,11 +376,7 @@ void BM_TwelveJudgesTapping(benchmark::State& state) {
         if (left > 0ms) pause_for(std::chrono::ceil<std::chrono::milliseconds>(left));
     }
     form.racer_shown_probe = nullptr;
-    {
-        std::lock_guard lock(rounds.mutex);
-        rounds.stop = true;
-    }
-    rounds.go.notify_all();
+    rounds.stop_now = true;
     for (auto& tapper : tappers) tapper.join();
     board.view->switch_off();
     bench::report_percentiles(state, last_samples);
