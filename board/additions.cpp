@@ -38,8 +38,10 @@ int64_t steady_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The judges' stations on the live view's server, their set-up kept in the race day's store.
-void install_judges_on(TForm1& board, board::LiveView& view, const board::AppOptions& options) {
+}  // namespace
+
+board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
+                                 const board::AppOptions& options) {
     board::RaceDay* day = board::race_day_of(board);
     board::JudgesWiring wiring;
     wiring.save = [day](const event::JudgeSetup& setup) {
@@ -73,9 +75,8 @@ void install_judges_on(TForm1& board, board::LiveView& view, const board::AppOpt
                 if (seq == asked && setup) judges->take_kept(*setup);
             });
     }
+    return room.judges;
 }
-
-}  // namespace
 
 void install_additions(TForm1& board, const board::AppOptions& options) {
     // Each addition adds its items to board.board_menu and listens on board.race_events; the

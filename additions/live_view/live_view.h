@@ -41,6 +41,7 @@ class LiveView : public QObject {
     void set_server_setup(std::function<void(web::ServerConfig&)> setup) {
         server_setup_ = std::move(setup);
     }
+    const std::function<void(web::ServerConfig&)>& server_setup() const { return server_setup_; }
     // Lines printed on standard output after the address when the view comes on at start-up.
     void add_start_lines(std::function<QStringList()> lines) {
         start_lines_.push_back(std::move(lines));

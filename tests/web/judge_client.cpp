@@ -41,10 +41,21 @@ struct JudgeClient::Impl {
         return true;
     }
 
+    // Runs the context until `done` or the wait is over, whatever is pending left as it is.
+    template <typename Done>
+    bool run_some(Done done, std::chrono::steady_clock::time_point deadline) {
+        context.restart();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline || context.stopped()) return false;
+            context.run_one_until(deadline);
+        }
+        return true;
+    }
+
+    // A message read (during a send, say) but not yet taken is kept for the next taker.
     void start_read() {
-        if (reading) return;
+        if (reading || read_done) return;
         reading = true;
-        read_done = false;
         ws.async_read(buffer, [this](beast::error_code error, std::size_t) {
             reading = false;
             read_done = true;
@@ -124,6 +135,7 @@ std::optional<nlohmann::json> JudgeClient::next(std::chrono::milliseconds wait) 
         if (!c.run([&] { return c.read_done; }, std::max(left, std::chrono::milliseconds(0)))) {
             return std::nullopt;
         }
+        c.read_done = false;
         if (c.read_error) {
             c.broken = c.closed = true;
             return std::nullopt;
@@ -141,6 +153,36 @@ std::optional<nlohmann::json> JudgeClient::next(std::chrono::milliseconds wait) 
         return message;
     }
     return std::nullopt;
+}
+
+std::optional<nlohmann::json> JudgeClient::poll(std::chrono::milliseconds wait) {
+    Impl& c = *impl_;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!c.broken) {
+        c.start_read();
+        if (!c.run_some([&] { return c.read_done; }, deadline)) return std::nullopt;
+        c.read_done = false;
+        if (c.read_error) {
+            c.broken = c.closed = true;
+            return std::nullopt;
+        }
+        nlohmann::json message =
+            nlohmann::json::parse(beast::buffers_to_string(c.buffer.data()), nullptr, false);
+        c.buffer.consume(c.buffer.size());
+        if (message.is_object() && message.value("type", "") == "ping") {
+            ++pings;
+            if (!auto_pong) continue;
+            const nlohmann::json pong{{"type", "pong"}, {"id", message["id"]}, {"t", c.clock()}};
+            if (!send(pong.dump())) return std::nullopt;
+            continue;
+        }
+        return message;
+    }
+    return std::nullopt;
+}
+
+bool JudgeClient::usable() const {
+    return !impl_->broken;
 }
 
 std::optional<nlohmann::json> JudgeClient::next_of(const std::string& type,
@@ -164,6 +206,7 @@ bool JudgeClient::closed_within(std::chrono::milliseconds wait) {
         if (!c.run([&] { return c.read_done; }, std::max(left, std::chrono::milliseconds(0)))) {
             return false;
         }
+        c.read_done = false;
         c.buffer.consume(c.buffer.size());
         if (c.read_error) c.broken = c.closed = true;
     }

@@ -26,6 +26,12 @@ class JudgeClient {
     // The next message but a ping (each answered with a pong while auto_pong is on); none once
     // the server closed or the wait ran out.
     std::optional<nlohmann::json> next(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // The next message but a ping if one comes within the wait; unlike next, a wait that runs
+    // out leaves the client as it was (its read still pending), so a page can keep answering
+    // pings between things it does.
+    std::optional<nlohmann::json> poll(std::chrono::milliseconds wait);
+    // False once the server closed or a wait ran out.
+    bool usable() const;
     // The next message of a type, those before it skipped.
     std::optional<nlohmann::json> next_of(const std::string& type,
                                           std::chrono::milliseconds wait = std::chrono::seconds(5));
