@@ -26,7 +26,10 @@ class DayStoreTest : public ::testing::Test {
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        folder = std::filesystem::path(::testing::TempDir()) / ("day_store_" + name);
+        // The process's own folder: two runs of the tests at once (two checkouts) never share
+        // one, nor the small file system one test mounts in it.
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("day_store_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
