@@ -22,6 +22,7 @@
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/race_day/race_day.h"
 #include "additions/sound/sound_switches.h"
+#include "bench/board/board_bench_main.h"
 #include "bench/board/panel_timing.h"
 #include "board/Unit1.h"
 #include "board/app_options.h"
@@ -416,14 +417,5 @@ BENCHMARK(BM_RefreshLapSheet120Laps)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    install_font_substitutions();
-    // The races' journals go into a folder of their own, not beside the benchmark.
-    QTemporaryDir journals;
-    protocol::set_protocol_folder_for_tests(journals.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_board_benchmarks(argc, argv);
 }

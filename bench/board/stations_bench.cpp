@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "additions/decoder/decoder_addition.h"
+#include "bench/board/board_bench_main.h"
 #include "bench/board/panel_timing.h"
 #include "board/Unit1.h"
 #include "board/fonts.h"
@@ -108,14 +109,5 @@ BENCHMARK(BM_CrossingToPanel)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    install_font_substitutions();
-    // The races' journals go into a folder of their own, not beside the benchmark.
-    QTemporaryDir journals;
-    protocol::set_protocol_folder_for_tests(journals.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_board_benchmarks(argc, argv);
 }

@@ -21,6 +21,7 @@
 
 #include "additions/live_view/judges.h"
 #include "additions/live_view/live_view.h"
+#include "bench/board/board_bench_main.h"
 #include "bench/board/panel_timing.h"
 #include "board/Unit1.h"
 #include "board/additions.h"
@@ -394,16 +395,8 @@ BENCHMARK(BM_TwelveJudgesTapping)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    install_font_substitutions();
-    // The races' journals and the view's remembered choice go into folders of their own.
-    QTemporaryDir journals;
-    protocol::set_protocol_folder_for_tests(journals.path());
+    // The view's remembered choice goes into a folder of its own.
     QTemporaryDir settings;
     settings_folder = &settings;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_board_benchmarks(argc, argv);
 }

@@ -128,39 +128,24 @@ bool JudgeClient::send_tap(uint64_t sequence, int32_t boat, int64_t page_ms) {
 std::optional<nlohmann::json> JudgeClient::next(std::chrono::milliseconds wait) {
     Impl& c = *impl_;
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!c.broken) {
-        c.start_read();
+    return read_until([&] {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (!c.run([&] { return c.read_done; }, std::max(left, std::chrono::milliseconds(0)))) {
-            return std::nullopt;
-        }
-        c.read_done = false;
-        if (c.read_error) {
-            c.broken = c.closed = true;
-            return std::nullopt;
-        }
-        nlohmann::json message =
-            nlohmann::json::parse(beast::buffers_to_string(c.buffer.data()), nullptr, false);
-        c.buffer.consume(c.buffer.size());
-        if (message.is_object() && message.value("type", "") == "ping") {
-            ++pings;
-            if (!auto_pong) continue;
-            const nlohmann::json pong{{"type", "pong"}, {"id", message["id"]}, {"t", c.clock()}};
-            if (!send(pong.dump())) return std::nullopt;
-            continue;
-        }
-        return message;
-    }
-    return std::nullopt;
+        return c.run([&] { return c.read_done; }, std::max(left, std::chrono::milliseconds(0)));
+    });
 }
 
 std::optional<nlohmann::json> JudgeClient::poll(std::chrono::milliseconds wait) {
     Impl& c = *impl_;
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    return read_until([&] { return c.run_some([&] { return c.read_done; }, deadline); });
+}
+
+std::optional<nlohmann::json> JudgeClient::read_until(const std::function<bool()>& read) {
+    Impl& c = *impl_;
     while (!c.broken) {
         c.start_read();
-        if (!c.run_some([&] { return c.read_done; }, deadline)) return std::nullopt;
+        if (!read()) return std::nullopt;
         c.read_done = false;
         if (c.read_error) {
             c.broken = c.closed = true;

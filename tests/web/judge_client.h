@@ -42,6 +42,8 @@ class JudgeClient {
     int pings = 0;  // pings seen
 
   private:
+    // Reads messages, each one waited for by `read`, answering pings, until another comes.
+    std::optional<nlohmann::json> read_until(const std::function<bool()>& read);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
