@@ -3,7 +3,6 @@
 #include <QObject>
 #include <chrono>
 
-#include "additions/closed_marks/closed_marks.h"
 #include "additions/decoder/decoder_addition.h"
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/live_view/judges.h"
@@ -16,10 +15,6 @@
 #include "board/Unit1.h"
 #include "event/day_races.h"
 #include "platform/core/clock.h"
-
-void install_board_pieces(TForm1& board) {
-    board::install_closed_marks(board);
-}
 
 board::EntryNames race_day_names(TForm1& board) {
     board::EntryNames names;
