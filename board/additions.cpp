@@ -11,8 +11,9 @@
 #include "additions/race_day/race_day.h"
 #include "additions/race_day/race_entries.h"
 #include "additions/season/season_addition.h"
-#include "additions/sound/sound_switches.h"
+#include "additions/sound/sound_launch.h"
 #include "board/Unit1.h"
+#include "board/addition_shelf.h"
 #include "event/day_races.h"
 #include "platform/core/clock.h"
 
@@ -74,6 +75,8 @@ board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
 }
 
 void install_additions(TForm1& board, const board::AppOptions& options) {
+    auto* shelf =
+        new board::AdditionShelf(board, options, board::AdditionShelf::installed_module_folder());
     // Each addition adds its items to board.board_menu and listens on board.race_events; the
     // lap sheets, the live view and the sound call racers by the race day's names.
     board::install_lap_sheets(board, race_day_names(board));
@@ -85,9 +88,9 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         });
         install_judges_on(board, *view, options);
     }
-    board::install_sound(board, options, [&board](int32_t racer) {
-        return board::race_day_entry_name(board, racer);
-    });
     additions::install_season(board);
     additions::install_decoder(board, options.decoder, race_day_names(board));
+    shelf->set_entry_source(race_day_names(board));
+    shelf->add(board::sound_launch());
+    shelf->start();
 }
