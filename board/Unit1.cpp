@@ -7,17 +7,17 @@
 #include <QScreen>
 #include <QSessionManager>
 
+#include "additions/closed_marks/closed_marks.h"
 #include "board/Unit5.h"
 #include "board/Unit6.h"
-#include "board/additions.h"
 #include "board/board_label.h"
 #include "board/board_menu.h"
 #include "board/click_guard.h"
 #include "board/protocol_menu.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
-#include "engine/crossing_input.h"
 #include "board/station_desk.h"
+#include "engine/crossing_input.h"
 #include "engine/race_control.h"
 #include "engine/race_params.h"
 #include "platform/qt/shell.h"
@@ -72,7 +72,8 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
     racer_menu = new RacerMenu(this);
     board_menu = new board::BoardMenu(this);
-    install_board_pieces(*this);
+    // Every board carries them, a read-only copy's too.
+    board::install_closed_marks(*this);
 }
 
 TForm1::~TForm1() {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <chrono>
 
-#include "additions/closed_marks/closed_marks.h"
 #include "additions/decoder/decoder_addition.h"
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/live_view/judges.h"
@@ -12,14 +11,11 @@
 #include "additions/race_day/race_day.h"
 #include "additions/race_day/race_entries.h"
 #include "additions/season/season_addition.h"
-#include "additions/sound/sound_switches.h"
+#include "additions/sound/sound_launch.h"
 #include "board/Unit1.h"
+#include "board/addition_shelf.h"
 #include "event/day_races.h"
 #include "platform/core/clock.h"
-
-void install_board_pieces(TForm1& board) {
-    board::install_closed_marks(board);
-}
 
 board::EntryNames race_day_names(TForm1& board) {
     board::EntryNames names;
@@ -79,6 +75,8 @@ board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
 }
 
 void install_additions(TForm1& board, const board::AppOptions& options) {
+    auto* shelf =
+        new board::AdditionShelf(board, options, board::AdditionShelf::installed_module_folder());
     // Each addition adds its items to board.board_menu and listens on board.race_events; the
     // lap sheets, the live view and the sound call racers by the race day's names.
     board::install_lap_sheets(board, race_day_names(board));
@@ -90,9 +88,9 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         });
         install_judges_on(board, *view, options);
     }
-    board::install_sound(board, options, [&board](int32_t racer) {
-        return board::race_day_entry_name(board, racer);
-    });
     additions::install_season(board);
     additions::install_decoder(board, options.decoder, race_day_names(board));
+    shelf->set_entry_source(race_day_names(board));
+    shelf->add(board::sound_launch());
+    shelf->start();
 }

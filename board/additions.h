@@ -10,10 +10,6 @@ class Judges;
 class LiveView;
 }  // namespace board
 
-// The pieces every board carries from its construction on, a read-only copy's too (the closed
-// marks): called by the board's constructor, so the board itself knows none of them.
-void install_board_pieces(TForm1& board);
-
 // The board's additions beyond one race (the race day, the live view, the sound), each
 // installed on the scoreboard once it exists, with what the command line asks of them.
 void install_additions(TForm1& board, const board::AppOptions& options);

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <mutex>
 
+#include "additions/sound/sound_settings.h"
 #include "board/app_options.h"
 #include "board/board_face.h"
 #include "board/board_menu.h"
@@ -19,12 +20,9 @@
 namespace board {
 namespace {
 
-const QString tones_key = QStringLiteral("sound/tones");
-const QString voice_key = QStringLiteral("sound/voice");
-
-QSettings settings() {
-    return QSettings(QStringLiteral("ecoboard"), QStringLiteral("ecoboard"));
-}
+using sound_settings::settings;
+using sound_settings::tones_key;
+using sound_settings::voice_key;
 
 // Turns what the board has shown into calls.
 class RaceCaller {

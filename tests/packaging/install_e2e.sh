@@ -45,6 +45,10 @@ for f in usr/bin/ecoboard usr/bin/ecoboard-sheets usr/share/applications/$app_id
   usr/share/man/man1/ecoboard.1.gz; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
+# Every addition's module the build made, installed beside the program's libraries.
+for module in "$build"/lib/ecoboard-*.so; do
+  [ -f "$root/usr/lib/ecoboard/$(basename "$module")" ] || fail "the package lacks the module $(basename "$module")"
+done
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
   [ -f "$png" ] || fail "the package lacks the ${size} px icon"
@@ -157,11 +161,14 @@ race_installed "an operator" "$operator_home" "${operator[@]}"
 documents=$(documents_of "$operator_home")
 in_documents=$(find "$documents" -type f | sort)
 
+# The program's files copied as they are laid out (the executable finds its libraries and modules
+# by their place beside it).
 copy=$e2e_work/copy
 mkdir -p "$copy"
-cp "$root/usr/bin/ecoboard" "$copy/ecoboard"
+cp -a "$root/usr/bin" "$root/usr/lib" "$copy/"
+chmod -R u+w "$copy"
 [ ${#operator[@]} -eq 0 ] || chown -R 65534:65534 "$copy"
-beside=$(run_race "$copy/ecoboard" "$operator_home" "$copy" "${operator[@]}")
+beside=$(run_race "$copy/bin/ecoboard" "$operator_home" "$copy/bin" "${operator[@]}")
 "$here/../e2e/check_protocol.sh" "$beside" 5 300000 >/dev/null || fail "protocol check of the copy"
 # The copy adds nothing to the documents.
 [ "$(find "$documents" -type f | sort)" = "$in_documents" ] || fail "the copy wrote into the documents too"
