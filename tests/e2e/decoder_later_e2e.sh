@@ -16,7 +16,9 @@ mkdir -p "$XDG_CONFIG_HOME/ecoboard"
 printf '[decoder]\nboats=1A=1 2B=2\n' >"$XDG_CONFIG_HOME/ecoboard/ecoboard.conf"
 
 # The libraries only the decoder brings.
-decoder_libs() { grep -o -E 'libQt6SerialPort|libQt6Network|libudev' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
+decoder_libs() {
+  { grep -o -E 'libQt6SerialPort|libQt6Network|libudev' "/proc/$1/maps" || true; } | sort -u | tr '\n' ' '
+}
 
 speed=5
 # On the decoder's own clock, which starts when it is connected: boat 1 every 20 s, boat 2 every
@@ -116,8 +118,13 @@ grep -q "^address=tcp:127.0.0.1:$port\$" "$XDG_CONFIG_HOME/ecoboard/ecoboard.con
 "$e2e_work/ecoboard" &
 prog=$!
 e2e_pids+=($prog)
-board=$(wait_window "Табло") || fail "scoreboard did not appear the second time"
-sleep 0.5
+# Nothing is chosen in this run: the decoder can only have come on at start. (The board's window
+# found by name may for a moment still be the last run's.)
+for _ in $(seq 200); do
+  [[ " $(decoder_libs "$prog") " == *" libQt6SerialPort "* ]] && break
+  kill -0 "$prog" 2>/dev/null || break
+  sleep 0.1
+done
 [[ " $(decoder_libs "$prog") " == *" libQt6SerialPort "* ]] ||
   fail "a remembered decoder does not load the decoder at start ($(decoder_libs "$prog"))"
 kill "$prog"
