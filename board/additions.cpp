@@ -3,7 +3,7 @@
 #include <QObject>
 #include <chrono>
 
-#include "additions/decoder/decoder_addition.h"
+#include "additions/decoder/decoder_launch.h"
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/live_view/judges.h"
 #include "additions/live_view/judges_addition.h"
@@ -89,7 +89,7 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         install_judges_on(board, *view, options);
     }
     additions::install_season(board);
-    additions::install_decoder(board, options.decoder, race_day_names(board));
+    shelf->add(board::decoder_launch());
     shelf->set_entry_source(race_day_names(board));
     shelf->add(board::sound_launch());
     shelf->start();

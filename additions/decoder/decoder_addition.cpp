@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "additions/decoder/decoder_mark.h"
+#include "additions/decoder/decoder_settings.h"
 #include "additions/decoder/decoder_window.h"
 #include "board/board_face.h"
 #include "board/board_menu.h"
@@ -20,8 +21,16 @@
 namespace additions {
 namespace {
 
-const QString address_key = QStringLiteral("decoder/address");
-const QString boats_key = QStringLiteral("decoder/boats");
+using decoder_settings::address_key;
+using decoder_settings::boats_key;
+
+// A race started and not yet confirmed or cancelled: the decoder counts for it.
+bool race_running(board::BoardFace& board) {
+    const engine::RaceState state = board.race_data().race_state.load();
+    return state != engine::RaceState::race_finished_confirmed &&
+           state != engine::RaceState::race_aborted &&
+           state != engine::RaceState::preparation_aborted;
+}
 
 }  // namespace
 
@@ -61,6 +70,8 @@ Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings,
         const std::optional<uint32_t> t = parse_transponder(parts[0].toStdString());
         if (t && number && boat >= 1 && boat <= engine::keyed_racers) remembered_.assign(*t, boat);
     }
+    // Switched on in a running race, it counts for the rest of it once connected.
+    running_ = race_running(board);
     refresh_boats();
     board.events().subscribe([this](const board::RaceEvent& e) { follow(e.kind); });
     connect(&link_, &DecoderLink::message_read, this, &Decoder::message);
@@ -81,7 +92,7 @@ Decoder::Decoder(board::BoardFace& board, std::unique_ptr<QSettings> settings,
 Decoder::~Decoder() = default;
 
 std::optional<stations::DecoderAddress> Decoder::remembered() const {
-    return stations::parse_decoder_address(settings_->value(address_key).toString().toStdString());
+    return decoder_settings::remembered_address(*settings_);
 }
 
 void Decoder::connect_to(const stations::DecoderAddress& address, bool for_this_run) {
@@ -134,11 +145,7 @@ void Decoder::follow(board::RaceEventKind kind) {
             break;
         case RaceEventKind::restored:
             // The decoder's own start was lost with the program; it starts again from here.
-            running_ =
-                board_.race_data().race_state.load() !=
-                    engine::RaceState::race_finished_confirmed &&
-                board_.race_data().race_state.load() != engine::RaceState::race_aborted &&
-                board_.race_data().race_state.load() != engine::RaceState::preparation_aborted;
+            running_ = race_running(board_);
             refresh_boats();
             if (running_) start_clock();
             emit changed();
@@ -356,19 +363,17 @@ void Decoder::open_window() {
 
 Decoder* install_decoder(board::BoardFace& board, const QString& address_for_this_run,
                          board::EntryNames names) {
-    auto* d = new Decoder(
-        board, std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard")),
-        std::move(names));
+    auto settings =
+        std::make_unique<QSettings>(QStringLiteral("ecoboard"), QStringLiteral("ecoboard"));
+    // The same address that had the module loaded at start.
+    const std::optional<stations::DecoderAddress> at_start =
+        decoder_settings::address_at_start(address_for_this_run, *settings);
+    auto* d = new Decoder(board, std::move(settings), std::move(names));
     board.menu().begin_section(QStringLiteral("Декодер"));
     QAction* item = board.menu().menu()->addAction(QStringLiteral("Декодер…"));
     QObject::connect(item, &QAction::triggered, d, &Decoder::open_window);
     new DecoderMark(board, *d);
-    if (const std::optional<stations::DecoderAddress> given =
-            stations::parse_decoder_address(address_for_this_run.toStdString())) {
-        d->connect_to(*given, true);
-    } else if (const std::optional<stations::DecoderAddress> kept = d->remembered()) {
-        d->connect_to(*kept, true);
-    }
+    if (at_start) d->connect_to(*at_start, true);
     return d;
 }
 

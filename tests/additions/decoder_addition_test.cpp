@@ -215,6 +215,29 @@ TEST_F(DecoderAdditionTest, ALostDecoderIsToldTheRaceGoesOnAndItIsStartedAgainWh
     EXPECT_EQ(racer(1).pass_ms[2], start() + 43'000);
 }
 
+// Switched on later: the decoder's module loaded in a running race, after keys were counted.
+TEST_F(DecoderAdditionTest, SwitchedOnInARunningRaceItIsStartedAndCountsForTheRest) {
+    drive_to(Situation::running);
+    clock.set(start() + 10'000);
+    press_f_key(1);
+    ASSERT_TRUE(pump_until([&] { return racer(1).laps == 1; }));
+
+    clock.set(start() + 15'000);
+    additions::Decoder* decoder = install();
+    ASSERT_TRUE(heard("%C&%I&")) << "started from where the race is";
+    decoder->assign(0x1A, 1);
+    // Its clock runs from 15 s of the race.
+    clock.set(start() + 35'100);
+    crossing("1A", 20'000);
+    ASSERT_TRUE(pump_until([&] { return racer(1).laps == 2; })) << decoder->counts().unstarted;
+    EXPECT_EQ(racer(1).pass_ms[2], start() + 35'000);
+    EXPECT_EQ(racer(1).lap_ms[2], 25'000);
+    EXPECT_EQ(decoder->counts().counted, 1u);
+
+    form->Button2->click();  // "СТОП"
+    EXPECT_TRUE(heard("%C&%I&%F&"));
+}
+
 TEST_F(DecoderAdditionTest, WithoutADecoderNothingConnects) {
     additions::Decoder* decoder = additions::install_decoder(*form, QString());
     EXPECT_FALSE(decoder->configured());
