@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "additions/live_view/lan_address.h"
+#include "additions/live_view/live_view_settings.h"
 #include "additions/live_view/live_view_window.h"
 #include "board/board_face.h"
 #include "board/board_menu.h"
@@ -14,8 +15,8 @@ namespace board {
 
 namespace {
 
-const QString on_key = QStringLiteral("live_view/on");
-const QString port_key = QStringLiteral("live_view/port");
+using live_view_settings::on_key;
+using live_view_settings::port_key;
 
 QString failure_text(web::StartError error, int port) {
     const QString head = QStringLiteral("Просмотр в сети не включён: ");

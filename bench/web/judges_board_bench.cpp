@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "additions/live_view/judges.h"
+#include "additions/live_view/judges_wiring.h"
 #include "additions/live_view/live_view.h"
 #include "bench/board/board_bench_main.h"
 #include "bench/board/panel_timing.h"
 #include "board/Unit1.h"
-#include "board/additions.h"
 #include "board/fonts.h"
 #include "engine/crossing_input.h"
 #include "engine/race_control.h"
@@ -75,7 +75,7 @@ struct JudgedBoard {
         board::AppOptions options;
         options.web_port = 0;
         options.judges = boat_lists;
-        judges = install_judges_on(form, *view, options);
+        judges = board::install_judges_on(form, *view, options, nullptr);
         // The program's set-up of the judges, the benchmark's pages on loopback only, and the
         // moment each tap's notice leaves the server's thread.
         view->set_server_setup([this,
