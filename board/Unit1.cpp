@@ -14,6 +14,7 @@
 #include "board/board_menu.h"
 #include "board/click_guard.h"
 #include "board/protocol_menu.h"
+#include "board/race_files.h"
 #include "board/racer_menu.h"
 #include "board/scoreboard_layout.h"
 #include "board/station_desk.h"
@@ -22,7 +23,6 @@
 #include "engine/race_params.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
-#include "results/results_files.h"
 
 namespace {
 
@@ -425,7 +425,7 @@ void TForm1::confirm_finish() {
 }
 
 void TForm1::write_confirmed_race_files() {
-    protocol_outcome = results::write_race_files(race);
+    protocol_outcome = board::write_race_files(race, results_writer);
     race_journal->protocol_written(protocol_outcome.path, protocol_outcome.result);
     if (protocol_outcome.result != protocol::WriteResult::close_failed) Button6->setEnabled(true);
 }

@@ -32,6 +32,7 @@ namespace board {
 class BoardMenu;
 class StationDesk;
 class ProtocolMenu;
+class ResultsWriter;
 }  // namespace board
 
 // The scoreboard: the main window, the only one open for the whole run. It
@@ -52,6 +53,8 @@ class TForm1 : public QWidget, public board::BoardFace {
     engine::RaceData race;
     // Where the protocol of the last confirmed race went; the Protocol button opens it.
     protocol::WriteOutcome protocol_outcome;
+    // What writes the page and the table beside it; none writes the protocol alone.
+    board::ResultsWriter* results_writer = nullptr;
 
     struct RacerPanel {
         QLabel* number = nullptr;
@@ -101,6 +104,7 @@ class TForm1 : public QWidget, public board::BoardFace {
     // The protocol, results page and table of the confirmed race, and the journal's record of
     // them; the Protocol button follows. Also for a confirmed race restored without them.
     void write_confirmed_race_files() override;
+    void set_results_writer(board::ResultsWriter* writer) override { results_writer = writer; }
 
     void Button2Click();
     void Button3Click();

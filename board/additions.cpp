@@ -9,6 +9,8 @@
 #include "additions/sound/sound_launch.h"
 #include "board/Unit1.h"
 #include "board/addition_shelf.h"
+#include "board/race_files.h"
+#include "results/results_launch.h"
 
 board::EntryNames race_day_names(TForm1& board) {
     board::EntryNames names;
@@ -31,5 +33,6 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
     shelf->add(board::decoder_launch());
     shelf->set_entry_source(race_day_names(board));
     shelf->add(board::sound_launch());
+    board::add_results_on_first_use(board, *shelf, board::results_launch());
     shelf->start();
 }

@@ -18,6 +18,7 @@ namespace board {
 
 class BoardMenu;
 class RaceEvents;
+class ResultsWriter;
 class Stations;
 struct ButtonSituation;
 
@@ -60,6 +61,9 @@ class BoardFace {
     virtual void apply_situation(const ButtonSituation& situation) = 0;
     virtual void reset_form() = 0;
     virtual void write_confirmed_race_files() = 0;
+    // Where the page and the table beside each confirmed race's protocol are written from now
+    // on (the results' module hands its own); null writes the protocol alone.
+    virtual void set_results_writer(ResultsWriter* writer) = 0;
 
     // What the board shows: the finish label, the clock ("mm:ss"), the fastest racer's number
     // (0 where none is shown) and racer k's panel (1..keyed racers).

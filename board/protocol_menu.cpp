@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "protocol/file_opening.h"
-#include "results/results_files.h"
+#include "results/beside_protocol.h"
 
 namespace board {
 

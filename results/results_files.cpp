@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "platform/qt/shell.h"
+#include "protocol/protocol_file.h"
 #include "protocol/written_path.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
@@ -31,19 +32,6 @@ QString failure_text(const QStringList& failed) {
 
 }  // namespace
 
-const QStringList& results_suffixes() {
-    static const QStringList suffixes{QStringLiteral(".html"), QStringLiteral(".csv"),
-                                      QStringLiteral(".xlsx")};
-    return suffixes;
-}
-
-QString beside_protocol(const QString& protocol_path, const QString& suffix) {
-    const QString txt = QStringLiteral(".txt");
-    const QString stem =
-        protocol_path.endsWith(txt) ? protocol_path.chopped(txt.size()) : protocol_path;
-    return stem + suffix;
-}
-
 QStringList write_results(const protocol::ProtocolInput& input, const QString& protocol_path,
                           const RacerNames& names) {
     const QString page = beside_protocol(protocol_path, results_suffixes()[0]);
@@ -57,12 +45,6 @@ QStringList write_results(const protocol::ProtocolInput& input, const QString& p
     if (xlsx.isEmpty() || !save(workbook, xlsx)) failed << workbook;
     if (!failed.isEmpty()) platform::show_message(failure_text(failed));
     return failed;
-}
-
-protocol::WriteOutcome write_race_files(engine::RaceData& race) {
-    protocol::WriteOutcome outcome = protocol::write_protocol(race, results_suffixes());
-    if (outcome.written()) write_results(outcome.input, outcome.path, racer_names(race.settings));
-    return outcome;
 }
 
 }  // namespace results

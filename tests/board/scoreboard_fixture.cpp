@@ -92,6 +92,7 @@ void ScoreboardTest::SetUp() {
     protocol::set_protocol_folder_for_tests(folder.path());
 
     form = std::make_unique<TForm1>();
+    form->set_results_writer(&results_writer);
     form6 = std::make_unique<TForm6>();
     form5 = std::make_unique<TForm5>();
     form->set_dialogs(form6.get(), form5.get());

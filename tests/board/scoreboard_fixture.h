@@ -18,6 +18,7 @@
 #include "board/Unit6.h"
 #include "platform/core/clock.h"
 #include "platform/qt/shell.h"
+#include "results/page_and_table.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -96,6 +97,9 @@ class ScoreboardTest : public ::testing::Test {
     bool overwrite_answer = true;
     bool retry_answer = false;  // to "try the protocol again?"
 
+    // The page and the table written at each confirmation, as the results' module writes them;
+    // a test that makes a board of its own gives it this one, or none for the protocol alone.
+    results::PageAndTable results_writer;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm6> form6;
     std::unique_ptr<TForm5> form5;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The results page as a reader sees it. A short race with the real program under Xvfb, confirmed:
-# the page and the table must stand beside the protocol under its name, the table must hold each
+# the page and the table must stand beside the protocol under its name, written by the results'
+# module the board loads at that first confirmation (nothing of it, of Qt Svg or of the workbook's
+# libraries is mapped before), the table must hold each
 # racer's laps and place as the protocol has them, and headless Chromium renders the page to a PNG
 # that must show the charts' colours. Exits 77 (skipped) where Chromium is missing.
 # Usage: results_page_e2e.sh PATH_TO_ecoboard [OUT_DIR]   (OUT_DIR keeps the PNG to look at)
@@ -25,6 +27,19 @@ prog=$!
 e2e_pids+=($prog)
 board=$(wait_window "Табло") || fail "scoreboard did not appear"
 sleep 0.5
+
+# Whether a library whose file name matches the pattern is mapped into the program.
+mapped() { grep -qE "/$1[^/]*\$" "/proc/$prog/maps"; }
+# At idle nothing of the page and the table: no module, no charts, no workbook. The workbook's
+# libraries may come with the race day's sheets (the day's store and sheet), not otherwise.
+for lib in 'ecoboard-results\.so' 'libresults\.so' 'libQt6Svg\.so'; do
+  if mapped "$lib"; then fail "$lib mapped at idle"; fi
+done
+if ! mapped 'libevent\.so' && ! mapped 'libseason\.so'; then
+  for lib in 'libxlsxwriter\.so' 'libminizip\.so'; do
+    if mapped "$lib"; then fail "$lib mapped at idle"; fi
+  done
+fi
 
 arm_hydro_race "$board" 7 2                     # five boats, shortest lap 2 s
 click_at "$board" 490 264                      # "СТАРТ!"
@@ -58,6 +73,9 @@ page="$stem.html" table="$stem.csv"
 [ -s "$page" ] || fail "no results page beside the protocol"
 [ -s "$table" ] || fail "no results table beside the protocol"
 [ "$(head -c 2 "$stem.xlsx")" = "PK" ] || fail "no workbook beside the protocol"
+for lib in 'ecoboard-results\.so' 'libresults\.so' 'libQt6Svg\.so' 'libxlsxwriter\.so' 'libminizip\.so'; do
+  mapped "$lib" || fail "$lib not mapped after the confirmation"
+done
 
 # The table against the protocol: one row per lap (one for a racer without laps), the same place.
 results=$("$here/check_protocol.sh" "${protocols[0]}" 5 300000) || fail "protocol check"

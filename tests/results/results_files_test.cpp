@@ -14,9 +14,11 @@
 #include <string>
 
 #include "../protocol/golden_race.h"
+#include "board/race_files.h"
 #include "platform/qt/shell.h"
 #include "protocol/protocol_file.h"
 #include "protocol/protocol_text.h"
+#include "results/page_and_table.h"
 #include "results/results_csv.h"
 #include "results/results_page.h"
 #include "tests/support/small_disk.h"
@@ -79,7 +81,7 @@ class RaceFiles : public testing::Test {
     QByteArray page() { return results::results_page(protocol::protocol_snapshot(race_)); }
     QByteArray table() { return bytes(results::results_csv(protocol::protocol_snapshot(race_))); }
     WriteResult confirm() {
-        outcome_ = results::write_race_files(race_);
+        outcome_ = board::write_race_files(race_, &writer_);
         return outcome_.result;
     }
     bool results_written() const {
@@ -88,6 +90,8 @@ class RaceFiles : public testing::Test {
 
     QTemporaryDir dir_;
     QString folder_;
+    // As the results' module writes them at the confirmation.
+    results::PageAndTable writer_;
     engine::RaceData race_;
     platform::MessageResponder responder_;
     bool answer_ = true;
