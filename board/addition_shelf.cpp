@@ -61,11 +61,12 @@ void AdditionShelf::add(AdditionLaunch launch) {
     slot.launch = std::move(launch);
     QMenu* menu = board_.menu().menu();
     const qsizetype first = menu->actions().size();
-    board_.menu().begin_section(slot.launch.title);
+    if (!slot.launch.items.empty()) board_.menu().begin_section(slot.launch.title);
     const QString name = slot.launch.name;
     for (const StandInItem& item : slot.launch.items) {
         QAction* action = menu->addAction(item.text);
         action->setCheckable(item.checkable);
+        action->setEnabled(item.enabled);
         const QString text = item.text;
         // Queued: the stand-in is gone by the time the module's item is chosen.
         connect(action, &QAction::triggered, this, [this, name, text] {

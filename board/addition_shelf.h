@@ -26,10 +26,12 @@ struct StandInItem {
     QString text;
     QKeySequence keys = {};
     bool checkable = false;
+    bool enabled = true;  // as the module's own item is while the addition is off
 };
 
 // An addition the board can switch on: `name` gives its module's file ("ecoboard-<name>"),
-// `title` its section of the menu and its name in messages.
+// `title` its section of the menu and its name in messages. One without items has no section
+// (it comes on from code only).
 struct AdditionLaunch {
     QString name;
     QString title;

@@ -28,7 +28,6 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
     board::install_race_day(board, options.entries_file);
     board::give_entries_to_parameters(board);
     shelf->add(board::live_view_launch());
-    board::grey_live_view_address(board.menu());
     additions::install_season(board);
     shelf->add(board::decoder_launch());
     shelf->set_entry_source(race_day_names(board));

@@ -1,13 +1,9 @@
 #include "board/race_files.h"
 
-#include <QAction>
-#include <QList>
-#include <QMenu>
 #include <QObject>
 #include <utility>
 
 #include "board/Unit1.h"
-#include "board/board_menu.h"
 #include "results/beside_protocol.h"
 
 namespace board {
@@ -47,14 +43,8 @@ protocol::WriteOutcome write_race_files(engine::RaceData& race, ResultsWriter* w
 }
 
 void add_results_on_first_use(TForm1& board, AdditionShelf& shelf, AdditionLaunch launch) {
-    QMenu* menu = board.menu().menu();
-    const qsizetype first = menu->actions().size();
     const QString name = launch.name;
     shelf.add(std::move(launch));
-    // Without items the section's separator and title would stand alone in the menu: out of it,
-    // the menu looks as it always did. (The shelf deletes them when the module comes on.)
-    const QList<QAction*> added = menu->actions().mid(first);
-    for (QAction* action : added) menu->removeAction(action);
     board.set_results_writer(new ResultsOnFirstUse(shelf, name, board));
 }
 

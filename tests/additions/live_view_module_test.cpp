@@ -94,7 +94,6 @@ class LiveViewModuleTest : public ScoreboardTest {
         form->board_menu->menu()->addAction(QStringLiteral("Участники дня…"));
         shelf = new board::AdditionShelf(*form, options, QStringLiteral(LIVE_VIEW_MODULE_FOLDER));
         shelf->add(board::live_view_launch());
-        board::grey_live_view_address(*form->board_menu);
         form->board_menu->begin_section(QStringLiteral("Звук"));
         form->board_menu->menu()->addAction(QStringLiteral("Сигнал на каждое нажатие"));
     }
