@@ -55,10 +55,10 @@ wait_record() {  # journal pattern seconds
   done
   return 1
 }
-# A crossing reaches the journal after its panel: the writer takes the laps posted during a
-# flush only once that flush is done, and on a busy disk one can take a second. What a kill
-# must keep is what the journal holds by then, so the copy is taken once the journal holds
-# every lap pressed (each check below then reads the copy).
+# A lap is posted to the journal before its panel shows it, but written only once the flush
+# before it is done, and on a busy disk that can take a second: a kill half a second after the
+# keys can lose laps the board has shown. What a kill must keep is what the journal holds, so
+# each copy is taken once the journal holds every lap pressed; the checks then read the copy.
 wait_laps() {  # journal racer laps seconds
   for _ in $(seq $(($4 * 10))); do
     [ "$(laps_of "$1" "$2")" -ge "$3" ] && return 0
