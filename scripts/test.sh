@@ -141,9 +141,5 @@ stage "tests: address,undefined, e2e" in_dir build-asan "${asan_env[@]}" \
 # unit tests are not even compiled here (the sanitizer build has run them), so it has a folder of
 # its own: "build" stays a whole build for the quick loop and for work by hand.
 stage "build: plain" build build-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECOBOARD_UNIT_TESTS=OFF
-# An end-to-end test that fails is run once more before the run fails: e2e.journal once found a
-# boat a lap short in the journal copied at its kill (1 run of many side by side, cause not yet
-# found, 9 runs at 7 at once after it green). A net, not a mend: every failure stays in the log.
 stage "tests: plain (e2e, packaging)" in_dir build-plain ctest --output-on-failure -j "$e2e_jobs" \
-  --repeat until-pass:2 \
   -L 'e2e|packaging|bench'

@@ -55,6 +55,24 @@ wait_record() {  # journal pattern seconds
   done
   return 1
 }
+# A lap is posted to the journal before its panel shows it, but written only once the flush
+# before it is done, and on a busy disk that can take a second: a kill half a second after the
+# keys can lose laps the board has shown. What a kill must keep is what the journal holds, so
+# each copy is taken once the journal holds every lap pressed; the checks then read the copy.
+wait_laps() {  # journal racer laps seconds
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(laps_of "$1" "$2")" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_count() {  # journal pattern count seconds
+  for _ in $(seq $(($4 * 10))); do
+    [ "$(grep -c "$2" "$1" || true)" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Every lap the snapshot holds is in the final journal, with the same time.
 holds_every_lap() {  # snapshot final
   "$tool" --laps "$1" >"$e2e_work/before" || fail "the journal at the kill does not read"
@@ -82,6 +100,7 @@ click_at "$board" 490 264                      # "СТАРТ!"
 taps 6 F1 F2 F3
 journal=$(journal_of Race1)
 [ -n "$journal" ] || fail "no journal beside the executable"
+for k in 1 2 3; do wait_laps "$journal" $k 6 10 || break; done
 cp "$journal" "$e2e_work/at-kill-1"
 kill_program
 for k in 1 2 3; do
@@ -95,6 +114,7 @@ wait_record "$journal" '^finish ' 30 || fail "the restored race did not finish b
 sleep 0.3
 xdotool key F1; sleep 0.3                      # closes boat 1
 xdotool key F2; sleep 0.5                      # closes boat 2
+wait_count "$journal" '^close ' 2 10 || true
 cp "$journal" "$e2e_work/at-kill-2"
 kill_program
 [ "$(grep -c '^close ' "$e2e_work/at-kill-2")" -eq 2 ] || fail "the closing crossings were not journalled"
@@ -131,6 +151,7 @@ click_at "$board" 454 236                      # "СТОП"
 xdotool key F1; sleep 0.5                      # closes boat 1
 journal2=$(journal_of Race2)
 [ -n "$journal2" ] || fail "no journal for the second race"
+wait_laps "$journal2" 1 5 10 || true
 cp "$journal2" "$e2e_work/at-kill-3"
 kill_program
 [ "$(laps_of "$e2e_work/at-kill-3" 1)" -eq 5 ] || fail "racer 1: laps before the stop and its closing crossing"
