@@ -134,6 +134,9 @@ sleep 0.6                                      # past the shortest lap from the 
 taps 3 F1
 journal2=$(journal_of Race2)
 [ -n "$journal2" ] || fail "no journal for the second race"
+# A lap reaches the journal once the flush before it is done, which a busy disk can hold up:
+# killed, the copy keeps what its journal holds.
+for _ in $(seq 100); do [ "$(laps_of "$journal2" 1)" -ge 3 ] && break; sleep 0.1; done
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
 [ "$(lock_pid)" = "$first" ] || fail "the killed copy's lock file is not left behind"
