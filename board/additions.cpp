@@ -1,6 +1,8 @@
 #include "board/additions.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
 
 #include "additions/decoder/decoder_addition.h"
@@ -8,21 +10,13 @@
 #include "additions/live_view/judges.h"
 #include "additions/live_view/judges_addition.h"
 #include "additions/live_view/live_view.h"
-#include "additions/race_day/race_day.h"
-#include "additions/race_day/race_entries.h"
-#include "additions/season/season_addition.h"
+#include "additions/race_day/race_day_launch.h"
+#include "additions/season/season_launch.h"
 #include "additions/sound/sound_launch.h"
 #include "board/Unit1.h"
 #include "board/addition_shelf.h"
-#include "event/day_races.h"
+#include "board/judges_store.h"
 #include "platform/core/clock.h"
-
-board::EntryNames race_day_names(TForm1& board) {
-    board::EntryNames names;
-    names.boat_entry = [&board](int32_t boat) { return board::boat_entry(board, boat); };
-    names.entry_name = [&board](int32_t racer) { return board::race_day_entry_name(board, racer); };
-    return names;
-}
 
 namespace {
 
@@ -38,10 +32,14 @@ int64_t steady_ms() {
 
 board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
                                  const board::AppOptions& options) {
-    board::RaceDay* day = board::race_day_of(board);
+    // The set-up is kept in the race day's store, through the board's shelf (none on a bare
+    // board of a benchmark).
+    QPointer<board::AdditionShelf> shelf = board.findChild<board::AdditionShelf*>(
+        QStringLiteral("AdditionShelf"), Qt::FindDirectChildrenOnly);
     board::JudgesWiring wiring;
-    wiring.save = [day](const event::JudgeSetup& setup) {
-        if (day != nullptr) day->save_judges(event::day_of(platform::local_datetime()), setup);
+    wiring.save = [shelf](const event::JudgeSetup& setup) {
+        if (board::JudgesStore* store = shelf ? shelf->judges_store() : nullptr)
+            store->save_judges(setup);
     };
     wiring.serve = [](web::LiveServer& server, std::vector<web::JudgeAccess> access) {
         server.set_judges(std::move(access));
@@ -60,16 +58,16 @@ board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
     const board::JudgesRoom room =
         board::install_judges(board, view, board.stations(), options, std::move(wiring));
     // The day's kept set-up comes when the store has read it; --judge's judges stand instead.
-    if (day != nullptr && room.judges != nullptr && options.judges.empty()) {
+    // Only a race day on at start has a store to read: once the additions on at start are on.
+    if (shelf != nullptr && room.judges != nullptr && options.judges.empty()) {
         board::Judges* judges = room.judges;
-        const event::Day today = event::day_of(platform::local_datetime());
-        const uint64_t asked = day->load_judges(today);
-        QObject::connect(
-            day, &board::RaceDay::judges_loaded, judges,
-            [judges, asked](uint64_t seq, const event::Day&,
-                            const std::optional<event::JudgeSetup>& setup, const QString&) {
-                if (seq == asked && setup) judges->take_kept(*setup);
-            });
+        QTimer::singleShot(0, judges, [shelf, judges] {
+            if (shelf == nullptr || !shelf->is_on(QStringLiteral("race_day"))) return;
+            if (board::JudgesStore* store = shelf->judges_store()) {
+                store->load_judges(
+                    judges, [judges](const event::JudgeSetup& setup) { judges->take_kept(setup); });
+            }
+        });
     }
     return room.judges;
 }
@@ -79,18 +77,27 @@ void install_additions(TForm1& board, const board::AppOptions& options) {
         new board::AdditionShelf(board, options, board::AdditionShelf::installed_module_folder());
     // Each addition adds its items to board.board_menu and listens on board.race_events; the
     // lap sheets, the live view and the sound call racers by the race day's names.
-    board::install_lap_sheets(board, race_day_names(board));
-    board::install_race_day(board, options.entries_file);
-    board::give_entries_to_parameters(board);
+    board::install_lap_sheets(board, shelf->names());
+    shelf->add(board::race_day_launch());
     if (board::LiveView* view = board::install_live_view(board, options)) {
-        view->set_racer_names([&board](int32_t racer) {
-            return board::race_day_entry_name(board, racer).toStdString();
+        view->set_racer_names([entry_name = shelf->names().entry_name](int32_t racer) {
+            return entry_name(racer).toStdString();
         });
         install_judges_on(board, *view, options);
     }
-    additions::install_season(board);
-    additions::install_decoder(board, options.decoder, race_day_names(board));
-    shelf->set_entry_source(race_day_names(board));
+    shelf->add(board::season_launch());
+    additions::install_decoder(board, options.decoder, shelf->names());
     shelf->add(board::sound_launch());
+    // The day's sheets and the season's follow every confirmed race, for every operator: a race
+    // day or season still off comes on at the confirmation and writes them then (after the
+    // event, whose listeners are being told).
+    board.events().subscribe(
+        [shelf = QPointer<board::AdditionShelf>(shelf)](const board::RaceEvent& event) {
+            if (event.kind != board::RaceEventKind::confirmed || shelf == nullptr) return;
+            QTimer::singleShot(0, shelf, [shelf] {
+                shelf->switch_on(QStringLiteral("race_day"));
+                shelf->switch_on(QStringLiteral("season"));
+            });
+        });
     shelf->start();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "board/app_options.h"
-#include "board/entry_names.h"
 
 class TForm1;
 
@@ -19,6 +18,3 @@ void install_additions(TForm1& board, const board::AppOptions& options);
 // that need the program's own wiring on a view of their own.
 board::Judges* install_judges_on(TForm1& board, board::LiveView& view,
                                  const board::AppOptions& options);
-
-// The race day's names of the boats, for a room that shows racers without knowing the race day.
-board::EntryNames race_day_names(TForm1& board);

@@ -19,7 +19,6 @@
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/race_day/race_day.h"
 #include "additions/race_day/race_entries.h"
-#include "board/additions.h"
 #include "board/racer_menu.h"
 #include "board/stations_face.h"
 #include "engine/crossing_input.h"
@@ -37,7 +36,7 @@ class LapSheetTest : public ScoreboardTest {
     void SetUp() override {
         ScoreboardTest::SetUp();
         // Named by the race day, as the additions' registry names them.
-        sheets = board::install_lap_sheets(*form, race_day_names(*form));
+        sheets = board::install_lap_sheets(*form, board::race_day_names(*form));
     }
 
     // A crossing of racer k at `ms` after the start through its key, counted and shown.
