@@ -4,7 +4,8 @@
 # module nor SQLite; a race run and confirmed there is put on the day's sheet all the same (the
 # race day comes on at the confirmation). Started again there, Ctrl+U during the next race opens
 # the entries window, "Итоги дня…" from the board's menu the standings, the keys meanwhile
-# counted as ever, and the second race's confirmation puts both on the sheet.
+# counted as ever, and the second race's confirmation puts both on the sheet. The judges' set-up
+# kept by one run (the race day switched on to keep it) is served by the next.
 # Usage: race_day_later_e2e.sh PATH_TO_ecoboard
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -132,5 +133,36 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 diff <(echo "$expected") <(heat_laps 2) || fail "the sheet does not hold both heats as keyed"
+exit_program
+
+# --- The judges' set-up kept in the day's store, which the race day comes on for ---------------
+# A first run with --judge saves the set-up (the race day switched on to keep it); the next run,
+# without --judge, serves the kept judge's page.
+rm -f "$e2e_work/race-day.sqlite"
+"$e2e_work/ecoboard" --web-port 0 --judge 1,2 >"$e2e_work/stdout" 2>>"$e2e_work/stderr" &
+prog=$!
+e2e_pids+=($prog)
+board=$(wait_window "Табло") || fail "scoreboard did not appear"
+for _ in $(seq 100); do grep -q '^Судья ' "$e2e_work/stdout" && break; sleep 0.1; done
+link=$(sed -nE 's|^Судья 1 \(лодки 1, 2\): http://[^/]+(/judge/[0-9a-f]{32})$|\1|p' "$e2e_work/stdout")
+[ -n "$link" ] || fail "no judge's link on standard output: $(cat "$e2e_work/stdout")"
+for _ in $(seq 100); do [ -f "$e2e_work/race-day.sqlite" ] && break; sleep 0.1; done
+[ -f "$e2e_work/race-day.sqlite" ] || fail "the judges' set-up made no store"
+exit_program
+"$e2e_work/ecoboard" --web-port 0 >"$e2e_work/stdout" 2>>"$e2e_work/stderr" &
+prog=$!
+e2e_pids+=($prog)
+board=$(wait_window "Табло") || fail "scoreboard did not appear"
+mapped ecoboard-race_day || fail "the race day is off at a start beside its store"
+for _ in $(seq 100); do grep -q '^http' "$e2e_work/stdout" && break; sleep 0.1; done
+port=$(sed -nE 's|^http://[^/]+:([0-9]+)/$|\1|p' "$e2e_work/stdout")
+[ -n "$port" ] || fail "no address on standard output: $(cat "$e2e_work/stdout")"
+code=""
+for _ in $(seq 50); do
+  code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$link")
+  [ "$code" = 200 ] && break
+  sleep 0.1
+done
+[ "$code" = 200 ] || fail "the kept judge's page answers $code"
 exit_program
 echo "e2e race day switched on later: passed"
