@@ -72,6 +72,9 @@ class AdditionShelf : public QObject {
     // Where the judges' set-up is kept: the race day's store, switched on for it. Null when the
     // race day cannot come on.
     JudgesStore* judges_store();
+    // The same, only when the race day is already on: what is kept is read from a store that
+    // exists, never made for the reading.
+    JudgesStore* judges_store_if_on() const { return judges_store_; }
     void set_judges_store(JudgesStore* store) { judges_store_ = store; }
 
   private:

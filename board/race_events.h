@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
-#include <vector>
 
 namespace board {
 
@@ -37,14 +38,18 @@ class RaceEvents {
   public:
     using Listener = std::function<void(const RaceEvent&)>;
 
+    // A listener may subscribe another (an addition switched on from a listener): it is told
+    // from the next event on.
     void subscribe(Listener listener) { listeners_.push_back(std::move(listener)); }
     void tell(const RaceEvent& event) const {
-        for (const Listener& listener : listeners_) listener(event);
+        // By index over a deque: one subscribed meanwhile moves none of those being told.
+        const std::size_t told = listeners_.size();
+        for (std::size_t i = 0; i < told; ++i) listeners_[i](event);
     }
     bool empty() const { return listeners_.empty(); }
 
   private:
-    std::vector<Listener> listeners_;
+    std::deque<Listener> listeners_;
 };
 
 }  // namespace board

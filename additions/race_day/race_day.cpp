@@ -214,9 +214,7 @@ void RaceDay::follow(int kind) {
             want_book(event::day_of(board_.race_data().settings.event_datetime));
             break;
         case RaceEventKind::confirmed:
-            confirm_seq_ = board_.race_data().event_seq.load();
-            confirm_polls_ = 0;
-            confirm_wait_.start();
+            follow_confirmed_race();
             break;
         case RaceEventKind::corrected:
         case RaceEventKind::restored:
@@ -233,6 +231,12 @@ void RaceDay::follow(int kind) {
         case RaceEventKind::finished:
             break;
     }
+}
+
+void RaceDay::follow_confirmed_race() {
+    confirm_seq_ = board_.race_data().event_seq.load();
+    confirm_polls_ = 0;
+    confirm_wait_.start();
 }
 
 void RaceDay::after_confirmation() {
@@ -401,6 +405,10 @@ RaceDay* install_race_day(board::BoardFace& board, const QString& entries_file) 
             std::fprintf(stderr, "ecoboard: --entries: %s\n", refused.toLocal8Bit().constData());
         }
     }
+    // Switched on by the confirmation itself, or later while its race is still on the board:
+    // that race's sheet is written as though the race day had followed it.
+    if (board.race_data().race_state.load() == engine::RaceState::race_finished_confirmed)
+        day->follow_confirmed_race();
     return day;
 }
 

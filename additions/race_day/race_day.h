@@ -95,6 +95,10 @@ class RaceDay : public QObject {
     void open_standings();
     void open_entries();
 
+    // Brings the sheets up to date after the board's race was confirmed, as the race day does
+    // when it follows the confirmation: for a race day that came on after it.
+    void follow_confirmed_race();
+
   signals:
     void changed();
     void status_changed();

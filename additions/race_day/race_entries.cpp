@@ -48,6 +48,13 @@ BoatEntry boat_entry(board::BoardFace& board, int32_t boat) {
     return out;
 }
 
+EntryNames race_day_names(board::BoardFace& board) {
+    EntryNames names;
+    names.boat_entry = [&board](int32_t boat) { return boat_entry(board, boat); };
+    names.entry_name = [&board](int32_t racer) { return race_day_entry_name(board, racer); };
+    return names;
+}
+
 void give_entries_to_parameters(board::BoardFace& board) {
     TForm6* dialog = board.parameters_dialog();
     if (dialog == nullptr) return;

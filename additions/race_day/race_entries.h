@@ -20,6 +20,10 @@ int32_t highest_entered(const std::vector<event::Entry>& entries, std::string_vi
 // another day than the one the race day shows gets nothing.
 BoatEntry boat_entry(board::BoardFace& board, int32_t boat);
 
+// The race day's names of the boats, for a room that shows racers without knowing the race day;
+// they follow whatever race day the board has when asked.
+EntryNames race_day_names(board::BoardFace& board);
+
 // Gives the parameters dialog the entries of today's race day, so that picking a class or a
 // group presets the count list; without a race day or entries the dialog stays as it is.
 void give_entries_to_parameters(board::BoardFace& board);

@@ -32,10 +32,7 @@ Season::Season(board::BoardFace& board)
     setObjectName(QStringLiteral("Season"));
     connect(&watcher_, &QFutureWatcher<season::SeasonJobResult>::finished, this, &Season::job_done);
     board.events().subscribe([this](const board::RaceEvent& e) {
-        if (e.kind != board::RaceEventKind::confirmed) return;
-        confirm_seq_ = board_.race_data().event_seq.load();
-        confirm_polls_ = 0;
-        confirm_wait_.start();
+        if (e.kind == board::RaceEventKind::confirmed) follow_confirmed_race();
     });
     confirm_wait_.setInterval(confirm_poll_ms);
     connect(&confirm_wait_, &QTimer::timeout, this, [this] {
@@ -83,6 +80,12 @@ void Season::set_year(int32_t year) {
     if (year == year_) return;
     year_ = year;
     recompute();
+}
+
+void Season::follow_confirmed_race() {
+    confirm_seq_ = board_.race_data().event_seq.load();
+    confirm_polls_ = 0;
+    confirm_wait_.start();
 }
 
 void Season::follow_confirmation() {
@@ -170,6 +173,9 @@ Season* install_season(board::BoardFace& board) {
     board.menu().begin_section(QStringLiteral("Сезон"));
     QAction* item = board.menu().menu()->addAction(QStringLiteral("Сезон…"));
     QObject::connect(item, &QAction::triggered, s, &Season::open_window);
+    // Switched on by the confirmation itself, or later while its race is still on the board.
+    if (board.race_data().race_state.load() == engine::RaceState::race_finished_confirmed)
+        s->follow_confirmed_race();
     return s;
 }
 

@@ -45,6 +45,10 @@ class Season : public QObject {
     void recompute(bool write_sheets = false);
     void open_window();
 
+    // Follows the board's race just confirmed: its season's sheets are written once the journal
+    // holds the confirmation. For a season that came on after it, as for the season that saw it.
+    void follow_confirmed_race();
+
   signals:
     void changed();
 
@@ -68,7 +72,7 @@ class Season : public QObject {
     QPointer<SeasonWindow> window_;
 };
 
-// Adds "Сезон…" to the board's menu.
+// Adds "Сезон…" to the board's menu; a race already confirmed on the board is followed.
 Season* install_season(board::BoardFace& board);
 
 }  // namespace additions

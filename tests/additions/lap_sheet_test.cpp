@@ -19,7 +19,7 @@
 #include "additions/lap_sheet/lap_sheets.h"
 #include "additions/race_day/race_day.h"
 #include "additions/race_day/race_entries.h"
-#include "board/additions.h"
+#include "board/addition_shelf.h"
 #include "board/racer_menu.h"
 #include "board/stations_face.h"
 #include "engine/crossing_input.h"
@@ -36,9 +36,10 @@ class LapSheetTest : public ScoreboardTest {
 
     void SetUp() override {
         ScoreboardTest::SetUp();
-        // Named by the race day, as the additions' registry names them.
-        sheets = board::install_lap_sheets(*form, race_day_names(*form));
+        sheets = board::install_lap_sheets(*form, names());
     }
+    // Named by the race day.
+    virtual board::EntryNames names() { return board::race_day_names(*form); }
 
     // A crossing of racer k at `ms` after the start through its key, counted and shown.
     void cross(int k, int32_t ms) {
@@ -432,6 +433,36 @@ TEST_F(LapSheetEntriesTest, BoatWithoutAnEntryIsCountedAndMarkedOthersNamed) {
     pump_for(5);
     EXPECT_EQ(racer(3).laps, 1);
     EXPECT_EQ(racer(1).laps, 0);
+}
+
+// Named through the additions' shelf, as the registry names them: nothing until the race day's
+// module is on, then the race day's names, in a sheet already open too.
+class LapSheetShelfTest : public LapSheetEntriesTest {
+  protected:
+    board::AdditionShelf* shelf = nullptr;
+    board::EntryNames names() override {
+        shelf = new board::AdditionShelf(*form, {}, folder.path());
+        return shelf->names();
+    }
+};
+
+TEST_F(LapSheetShelfTest, NamesFollowTheRaceDaySwitchedOnDuringTheRace) {
+    drive_to(Situation::running);
+    cross(1, 10'000);
+    LapSheet* sheet = sheets->open(1);
+    EXPECT_TRUE(sheet->entry->isHidden()) << "no race day, no names";
+    EXPECT_EQ(move_targets(sheet), (std::vector<QString>{QStringLiteral("Передать гонщику 2"),
+                                                         QStringLiteral("Передать гонщику 3")}));
+    // What the race day's module gives the shelf once installed.
+    install_roster();
+    shelf->set_entry_source(board::race_day_names(*form));
+    cross(1, 20'000);
+    ASSERT_TRUE(pump_until([&] { return !sheet->entry->isHidden(); }));
+    EXPECT_EQ(sheet->entry->text(), QStringLiteral("Анна"));
+    EXPECT_EQ(move_targets(sheet),
+              (std::vector<QString>{QStringLiteral("Передать гонщику 2"),
+                                    QStringLiteral("Передать гонщику 3 — Вера")}));
+    EXPECT_EQ(sheet->rows().size(), 2u);
 }
 
 TEST_F(LapSheetTest, RaceWithoutEntriesShowsNoEntryLineAndPlainMoveTargets) {

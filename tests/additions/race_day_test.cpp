@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "additions/race_day/day_entries_window.h"
+#include "additions/race_day/day_judges_store.h"
 #include "additions/race_day/day_standings_window.h"
 #include "additions/race_day/race_entries.h"
 #include "board/board_menu.h"
@@ -25,6 +26,7 @@
 #include "event/entries.h"
 #include "event/sheet_columns.h"
 #include "event/sheet_files.h"
+#include "platform/core/clock.h"
 #include "tests/board/scoreboard_fixture.h"
 
 namespace scoreboard_test {
@@ -58,6 +60,13 @@ class RaceDayTest : public ScoreboardTest {
 
     // A race of the fixture run to its confirmation, boat k crossing laps[k-1] times.
     void run_confirmed(const Parameters& p, std::vector<int> laps) {
+        const std::size_t before = day->sheet().races.size();
+        run_to_confirmation(p, laps);
+        ASSERT_TRUE(pump_until([&] { return day->sheet().races.size() == before + 1; }))
+            << "the day's sheet did not take the confirmed race";
+    }
+    // The same race confirmed, with or without a race day on the board.
+    void run_to_confirmation(const Parameters& p, std::vector<int> laps) {
         drive_to(Situation::running, p);
         const int32_t start = form->race.race_start_ms.load();
         for (int lap = 1; lap <= 3; ++lap) {
@@ -69,10 +78,7 @@ class RaceDayTest : public ScoreboardTest {
             }
         }
         time_up();
-        const std::size_t before = day->sheet().races.size();
         form->Button2->click();  // "Подтвердить"
-        ASSERT_TRUE(pump_until([&] { return day->sheet().races.size() == before + 1; }))
-            << "the day's sheet did not take the confirmed race";
     }
     const event::Ranking& final_of_hydro() {
         static const event::Ranking none;
@@ -138,6 +144,73 @@ TEST_F(RaceDayTest, ConfirmationPutsTheRaceOnTheDaysSheetWithItsNames) {
     EXPECT_TRUE(csv.contains(QStringLiteral("Гонка,Гонщик,Участник,Место")))
         << csv.left(200).toStdString();
     EXPECT_TRUE(csv.contains(QStringLiteral(",1,Анна,1,1,"))) << csv.left(400).toStdString();
+}
+
+// A race day switched on by the confirmation (its module loaded after the event was told), or
+// later while the confirmed race is still on the board, writes that race's sheet once, as the
+// race day that followed the confirmation would have.
+TEST_F(RaceDayTest, SwitchedOnAfterTheConfirmationWritesThatRacesSheet) {
+    run_to_confirmation({}, {3, 1, 2});
+    ASSERT_TRUE(pump_until([&] { return !form->protocol_outcome.path.isEmpty(); }));
+    pump_for(50);
+    const std::string final_csv =
+        event::final_csv_name("Eco-hydro", event::day_of(platform::local_datetime()));
+    EXPECT_FALSE(QFile::exists(sheet_path(final_csv))) << "no race day, no sheet yet";
+
+    day = board::install_race_day(*form, {});
+    int written = 0;
+    QObject::connect(day, &board::RaceDay::sheet_written, [&](uint64_t, const QStringList& failed) {
+        ++written;
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(' ').toStdString();
+    });
+    ASSERT_TRUE(pump_until([&] { return written > 0 && day->idle(); }))
+        << "the confirmed race's sheet was not written";
+    pump_for(100);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(day->sheet().races.size(), 1u);
+    const event::Ranking& final = final_of_hydro();
+    ASSERT_EQ(final.rows.size(), 3u);
+    EXPECT_EQ(final.rows[0].total_laps, 3);
+    EXPECT_TRUE(QFile::exists(sheet_path(final_csv)));
+    EXPECT_TRUE(
+        QFile::exists(sheet_path(event::sheet_base_name("Eco-hydro", day->day()) + ".xlsx")));
+}
+
+// The judges' room keeps today's set-up through the shelf's store: read back once for whoever
+// asked and still lives, nothing where the day keeps none.
+TEST_F(RaceDayTest, JudgesStoreKeepsTodaysSetUpForTheJudgesRoom) {
+    install();
+    auto* store = new board::DayJudgesStore(*day);
+    QObject context;
+    std::vector<event::JudgeSetup> kept;
+    const auto keep = [&kept](const event::JudgeSetup& setup) { kept.push_back(setup); };
+    store->load_judges(&context, keep);
+    settle();
+    pump_for(20);
+    EXPECT_TRUE(kept.empty()) << "the day keeps no set-up yet";
+
+    event::JudgeSetup setup;
+    setup.judges = {{1, "Иван", std::string(32, 'c'), {1, 2}}};
+    setup.keyboard.fill(false);
+    store->save_judges(setup);
+    settle();
+    EXPECT_EQ(day->status(), QStringLiteral("Сохранено."));
+
+    auto* gone = new QObject;
+    store->load_judges(gone, keep);
+    delete gone;
+    store->load_judges(&context, keep);
+    // Another reading's answer is not this one's.
+    const event::Day today = day->day();
+    day->load_judges(today);
+    settle();
+    pump_for(20);
+    ASSERT_EQ(kept.size(), 1u) << "told once, and only while its context lives";
+    EXPECT_EQ(kept[0], setup);
+    event::DayStore::Opened opened =
+        event::DayStore::open(event::utf8_path(folder.path().toStdString()));
+    ASSERT_NE(opened.store, nullptr);
+    EXPECT_EQ(opened.store->load_judges(today), setup);
 }
 
 TEST_F(RaceDayTest, PenaltyFromTheWindowCountsAndCanBeTakenBack) {

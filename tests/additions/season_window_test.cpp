@@ -124,6 +124,35 @@ TEST_F(SeasonWindowTest, ConfirmedRaceRankedOnTheWorkerAndSheetsWritten) {
     EXPECT_EQ(ranking->rowCount(), 2);
 }
 
+// A season switched on by the confirmation (its module loaded after the event was told) writes
+// the season's sheets of that race, as the season that saw the confirmation does.
+TEST_F(SeasonWindowTest, SwitchedOnAfterTheConfirmationWritesTheSeasonsSheets) {
+    const QString entries = QDir(folder.path()).filePath("roster.csv");
+    {
+        QFile f(entries);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(roster);
+    }
+    board::RaceDay* day = board::install_race_day(*form, entries);
+    ASSERT_TRUE(pump_until([&] { return day->idle(); }));
+    const std::size_t before = day->sheet().races.size();
+    run_confirmed({3, 1, 2});
+    ASSERT_TRUE(pump_until([&] { return day->idle() && day->sheet().races.size() == before + 1; }));
+    const int32_t year = event::day_of(form->race.settings.event_datetime).year;
+    const QString sheet =
+        QDir(folder.path())
+            .filePath(QString::fromStdString(season::season_base_name("Eco-hydro", year)) + ".csv");
+    EXPECT_FALSE(QFileInfo::exists(sheet)) << "no season, no season's sheet yet";
+
+    additions::Season* season = additions::install_season(*form);
+    ASSERT_TRUE(pump_until([&] { return QFileInfo::exists(sheet); }, 10000))
+        << "the confirmed race's season was not written";
+    ASSERT_TRUE(pump_until([&] { return !season->busy() && hydro(*season) != nullptr; }));
+    const season::ClassStandings& c = *hydro(*season);
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.competitors[c.rows[0].competitor].name, "Анна");
+}
+
 TEST(SeasonPointsText, Parsed) {
     EXPECT_EQ(additions::points_of_text("100 90, 82;74"), (std::vector<int32_t>{100, 90, 82, 74}));
     EXPECT_TRUE(additions::points_of_text("").empty());

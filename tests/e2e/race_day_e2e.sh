@@ -24,8 +24,16 @@ env "LD_PRELOAD=$(faketime_lib)" "FAKETIME=@2026-05-17 10:00:00 x$speed" "$e2e_w
 prog=$!
 e2e_pids+=($prog)
 board=$(wait_window "Табло") || fail "scoreboard did not appear"
+# The count list is preset from the roster once the race day has kept it (its entries' file beside
+# the store is written then) and read it back: on a loaded machine well after the board is up.
+for _ in $(seq 100); do
+  [ -f "$e2e_work/Участники 17-05-2026.csv" ] && break
+  grep -qs entries "$e2e_work/stderr" && break
+  sleep 0.1
+done
 sleep 0.5
 [ -s "$e2e_work/stderr" ] && grep -q entries "$e2e_work/stderr" && fail "the roster was refused: $(cat "$e2e_work/stderr")"
+[ -f "$e2e_work/Участники 17-05-2026.csv" ] || fail "the roster was not kept"
 
 # Moves a list of the open dialog by $2 steps (negative: up), clicking it at $1 first.
 move_list() {

@@ -31,6 +31,12 @@ race_day() {
   prog=$!
   e2e_pids+=($prog)
   board=$(wait_window "Табло") || fail "$date: scoreboard did not appear"
+  local d=${date:8:2}-${date:5:2}-${date:0:4} journal counted=0
+  # The count list is preset from the roster once the race day has kept it (its entries' file
+  # beside the store is written then) and read it back: on a loaded machine well after the board
+  # is up.
+  for _ in $(seq 100); do [ -f "$e2e_work/Участники $d.csv" ] && break; sleep 0.1; done
+  [ -f "$e2e_work/Участники $d.csv" ] || fail "$date: the roster was not kept"
   sleep 0.5
   click_at "$board" 454 236                    # "Старт"
   dialog=$(wait_window "Параметры гонки") || fail "$date: parameters dialog did not appear"
@@ -41,7 +47,6 @@ race_day() {
   wait_window_gone "Параметры гонки" || fail "$date: parameters dialog did not close"
   click_at "$board" 490 264                    # "СТАРТ!"
   start=$(now_ms)
-  local d=${date:8:2}-${date:5:2}-${date:0:4} journal counted=0
   for round in $(seq 1 8); do
     keys=""
     for k in 1 2 3; do [ "${laps[$k]}" -ge "$round" ] && keys="$keys F$k" && counted=$((counted + 1)); done
