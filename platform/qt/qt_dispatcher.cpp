@@ -3,6 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScopeGuard>
+#include <atomic>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#include <immintrin.h>
+#define PLATFORM_CPU_RELAX() _mm_pause()
+#else
+#define PLATFORM_CPU_RELAX() std::this_thread::yield()
+#endif
 
 namespace platform {
 namespace {
@@ -12,12 +21,25 @@ QEvent::Type hand_off_event_type() {
     return type;
 }
 
+// Long enough to cover what a display change takes on the UI thread, so that a
+// worker handing off change after change never sleeps between them; a method
+// that takes longer (a dialog) finds the worker asleep, at no cost but this.
+// On a single processor the watch would only take the UI thread's time.
+std::chrono::microseconds watch_for_end() {
+    static const auto watch =
+        std::chrono::microseconds(std::thread::hardware_concurrency() > 1 ? 50 : 0);
+    return watch;
+}
+
 }  // namespace
 
 struct QtDispatcher::Job {
     const std::function<void()>* method = nullptr;
-    // Ran to its end, or released by close() while it was still queued.
-    bool finished = false;
+    // Ran to its end, or released by close() while it was still queued. Set
+    // under the dispatcher's lock; the worker may read it without.
+    std::atomic<bool> finished{false};
+    bool sleeping = false;  // under the dispatcher's lock
+    std::condition_variable woken;
 };
 
 QtDispatcher::QtDispatcher(QObject* parent)
@@ -42,23 +64,50 @@ void QtDispatcher::invoke_and_wait(const std::function<void()>& method) {
     }
     auto job = std::make_shared<Job>();
     job->method = &method;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_ || QCoreApplication::instance() == nullptr) return;
         queue_.push_back(job);
+        wake = !std::exchange(wake_posted_, true);
     }
     // Posted after the lock is released; a close() meanwhile leaves the event an empty queue.
-    QCoreApplication::postEvent(this, new QEvent(hand_off_event_type()));
+    if (wake) post_wake();
+    const auto until = std::chrono::steady_clock::now() + watch_for_end();
+    while (!job->finished.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= until) break;
+        PLATFORM_CPU_RELAX();
+    }
+    if (job->finished.load(std::memory_order_acquire)) return;
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return job->finished; });
+    job->sleeping = true;
+    job->woken.wait(lock, [&] { return job->finished.load(std::memory_order_relaxed); });
+}
+
+void QtDispatcher::post_wake() {
+    QCoreApplication::postEvent(this, new QEvent(hand_off_event_type()));
+}
+
+bool QtDispatcher::finish_locked(Job& job) {
+    job.finished.store(true, std::memory_order_release);
+    return job.sleeping;
+}
+
+void QtDispatcher::wake_worker(Job& job) {
+    job.woken.notify_one();
 }
 
 void QtDispatcher::close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    for (const auto& job : queue_) job->finished = true;
-    queue_.clear();
-    finished_.notify_all();
+    std::deque<std::shared_ptr<Job>> released;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        released.swap(queue_);
+        for (auto it = released.begin(); it != released.end();) {
+            it = finish_locked(**it) ? it + 1 : released.erase(it);
+        }
+    }
+    for (const auto& job : released) wake_worker(*job);
 }
 
 bool QtDispatcher::closed() {
@@ -73,26 +122,38 @@ std::size_t QtDispatcher::queued() {
 
 bool QtDispatcher::event(QEvent* e) {
     if (e->type() != hand_off_event_type()) return QObject::event(e);
+    {
+        // Taken: a hand-off queued from now on posts an event of its own.
+        std::lock_guard lock(mutex_);
+        wake_posted_ = false;
+    }
     run_queued();
     return true;
 }
 
 void QtDispatcher::run_queued() {
-    // One event may find several jobs, or none when an earlier event took its
-    // job; a method that opens a modal dialog lets the next event in meanwhile.
+    // One event serves every job queued meanwhile. A method may open a modal
+    // dialog, whose loop must serve the jobs after it: while any wait, an event
+    // is posted for them before the method runs (none when the queue is empty).
     for (;;) {
         std::shared_ptr<Job> job;
+        bool follow_up = false;
         {
             std::lock_guard lock(mutex_);
             if (closed_ || queue_.empty()) return;
             job = queue_.front();
             queue_.pop_front();
+            if (!queue_.empty() && !wake_posted_) follow_up = wake_posted_ = true;
         }
+        if (follow_up) post_wake();
         // Released even when the method throws, so the worker never hangs.
         const auto release = qScopeGuard([&] {
-            std::lock_guard lock(mutex_);
-            job->finished = true;
-            finished_.notify_all();
+            bool sleeping = false;
+            {
+                std::lock_guard lock(mutex_);
+                sleeping = finish_locked(*job);
+            }
+            if (sleeping) wake_worker(*job);
         });
         (*job->method)();
     }
