@@ -64,15 +64,17 @@ void QtDispatcher::invoke_and_wait(const std::function<void()>& method) {
     }
     auto job = std::make_shared<Job>();
     job->method = &method;
-    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_ || QCoreApplication::instance() == nullptr) return;
         queue_.push_back(job);
-        wake = !std::exchange(wake_posted_, true);
     }
     // Posted after the lock is released; a close() meanwhile leaves the event an empty queue.
-    if (wake) post_wake();
+    // Every hand-off posts its own: Qt's GLib loop, nested in the handler of an earlier posted
+    // event (a queued call that opens a dialog), delivers the events pending from before only
+    // once a new one is posted, so a hand-off that relied on an event already posted would wait
+    // until that handler ended.
+    QCoreApplication::postEvent(this, new QEvent(hand_off_event_type()));
     const auto until = std::chrono::steady_clock::now() + watch_for_end();
     while (!job->finished.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() >= until) break;
@@ -82,10 +84,6 @@ void QtDispatcher::invoke_and_wait(const std::function<void()>& method) {
     std::unique_lock lock(mutex_);
     job->sleeping = true;
     job->woken.wait(lock, [&] { return job->finished.load(std::memory_order_relaxed); });
-}
-
-void QtDispatcher::post_wake() {
-    QCoreApplication::postEvent(this, new QEvent(hand_off_event_type()));
 }
 
 bool QtDispatcher::finish_locked(Job& job) {
@@ -122,30 +120,21 @@ std::size_t QtDispatcher::queued() {
 
 bool QtDispatcher::event(QEvent* e) {
     if (e->type() != hand_off_event_type()) return QObject::event(e);
-    {
-        // Taken: a hand-off queued from now on posts an event of its own.
-        std::lock_guard lock(mutex_);
-        wake_posted_ = false;
-    }
     run_queued();
     return true;
 }
 
 void QtDispatcher::run_queued() {
-    // One event serves every job queued meanwhile. A method may open a modal
-    // dialog, whose loop must serve the jobs after it: while any wait, an event
-    // is posted for them before the method runs (none when the queue is empty).
+    // One event may find several jobs, or none when an earlier event took its
+    // job; a method that opens a modal dialog lets the next event in meanwhile.
     for (;;) {
         std::shared_ptr<Job> job;
-        bool follow_up = false;
         {
             std::lock_guard lock(mutex_);
             if (closed_ || queue_.empty()) return;
             job = queue_.front();
             queue_.pop_front();
-            if (!queue_.empty() && !wake_posted_) follow_up = wake_posted_ = true;
         }
-        if (follow_up) post_wake();
         // Released even when the method throws, so the worker never hangs.
         const auto release = qScopeGuard([&] {
             bool sleeping = false;

@@ -17,11 +17,11 @@ namespace platform {
 // thread; close() it once the loop has ended. It closes itself when the
 // application's main loop quits or the application object goes away.
 //
-// What a round trip costs is two wakes across threads; this keeps it to that.
-// Hand-offs queued together are served in one go and share one posted event,
-// and a worker first watches for its method's end for a few microseconds
-// before it sleeps, so the UI thread releases it with a store, not a system
-// call, and the worker takes up its next hand-off at once.
+// A round trip should cost no more than waking the UI thread: a worker first
+// watches for its method's end for some microseconds before it sleeps, so the
+// UI thread releases it with a store rather than a system call, and the worker
+// takes up its next hand-off at once. Hand-offs queued together are served in
+// one go.
 class QtDispatcher : public QObject, public Dispatcher {
     Q_OBJECT
   public:
@@ -44,7 +44,6 @@ class QtDispatcher : public QObject, public Dispatcher {
   private:
     struct Job;
     void run_queued();
-    void post_wake();
     // Marks the job finished (caller holds mutex_); true when its worker sleeps
     // and must be notified, after the lock is released.
     static bool finish_locked(Job& job);
@@ -52,9 +51,6 @@ class QtDispatcher : public QObject, public Dispatcher {
     const std::thread::id ui_thread_;
     std::mutex mutex_;
     std::deque<std::shared_ptr<Job>> queue_;
-    // An event is posted that the UI thread has not yet taken: a later
-    // hand-off joins the queue without another one.
-    bool wake_posted_ = false;
     bool closed_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -160,6 +161,40 @@ INSTANTIATE_TEST_SUITE_P(
                                     });
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A queued call (a button's command, a timer's) that serves the loop itself
+// while a hand-off posted just after that call still waits: the nested loop
+// must serve that one too, and the one a worker makes meanwhile. Qt's GLib loop
+// delivers events pending from before its handler only once a new one is posted.
+TEST(QtDispatcher, AQueuedCallServingTheLoopServesTheHandOffPostedAfterIt) {
+    QtDispatcher dispatcher;
+    std::atomic<bool> first_ran{false};
+    std::atomic<bool> second_ran{false};
+    bool served_inside = false;
+    bool called = false;
+    std::thread second;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            second = std::thread([&] { dispatcher.invoke_and_wait([&] { second_ran = true; }); });
+            QElapsedTimer bound;
+            bound.start();
+            QTimer tick;
+            tick.start(1);
+            while (!(first_ran && second_ran) && bound.elapsed() < 10'000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            served_inside = first_ran && second_ran;
+            called = true;
+        },
+        Qt::QueuedConnection);
+    std::thread first([&] { dispatcher.invoke_and_wait([&] { first_ran = true; }); });
+    wait_until_queued(dispatcher, 1);
+    serve_until([&] { return called && first_ran && second_ran; });
+    first.join();
+    second.join();
+    EXPECT_TRUE(served_inside);
+}
 
 TEST(QtDispatcher, CloseReleasesAWaitingWorkerWithoutRunningIt) {
     QtDispatcher dispatcher;
