@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLabel>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -252,6 +253,31 @@ BENCHMARK(BM_KeysToLastPanel)
     ->Arg(1)
     ->Arg(12)
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What the UI thread spends on one label of the board once a text changes, the way the board
+// puts it up: the text set, then the label sized to it (state.range(0) 1), or the text set alone
+// (0). Racer 1's lap counter counts up; its place label goes through the places.
+void BM_PanelLabelText(benchmark::State& state) {
+    const bool sized = state.range(0) != 0;
+    const bool place = state.range(1) != 0;
+    TForm1 form;
+    auto* label =
+        form.findChild<QLabel*>(place ? QStringLiteral("LCDLabel48") : QStringLiteral("LCDLabel3"));
+    if (label == nullptr) return state.SkipWithError("no such label");
+    std::vector<QString> texts;
+    for (int n = 1; n <= 120; ++n) {
+        texts.push_back(QString::number(place ? 1 + n % 12 : n).rightJustified(place ? 2 : 3, '0'));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        label->setText(texts[i++ % texts.size()]);
+        if (sized) label->adjustSize();
+    }
+}
+BENCHMARK(BM_PanelLabelText)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"sized", "place"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
