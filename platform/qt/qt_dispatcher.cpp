@@ -6,13 +6,6 @@
 #include <atomic>
 #include <chrono>
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include <immintrin.h>
-#define PLATFORM_CPU_RELAX() _mm_pause()
-#else
-#define PLATFORM_CPU_RELAX() std::this_thread::yield()
-#endif
-
 namespace platform {
 namespace {
 
@@ -24,7 +17,9 @@ QEvent::Type hand_off_event_type() {
 // Long enough to cover what a display change takes on the UI thread, so that a
 // worker handing off change after change never sleeps between them; a method
 // that takes longer (a dialog) finds the worker asleep, at no cost but this.
-// On a single processor the watch would only take the UI thread's time.
+// Only while the UI thread is already at work on hand-offs: one that has to
+// wake it gains nothing from the watch, and a key alone came out slower with
+// it. On a single processor the watch would only take the UI thread's time.
 std::chrono::microseconds watch_for_end() {
     static const auto watch =
         std::chrono::microseconds(std::thread::hardware_concurrency() > 1 ? 50 : 0);
@@ -64,9 +59,11 @@ void QtDispatcher::invoke_and_wait(const std::function<void()>& method) {
     }
     auto job = std::make_shared<Job>();
     job->method = &method;
+    bool ui_busy = false;
     {
         std::lock_guard lock(mutex_);
         if (closed_ || QCoreApplication::instance() == nullptr) return;
+        ui_busy = serving_ > 0 || !queue_.empty();
         queue_.push_back(job);
     }
     // Posted after the lock is released; a close() meanwhile leaves the event an empty queue.
@@ -75,10 +72,13 @@ void QtDispatcher::invoke_and_wait(const std::function<void()>& method) {
     // once a new one is posted, so a hand-off that relied on an event already posted would wait
     // until that handler ended.
     QCoreApplication::postEvent(this, new QEvent(hand_off_event_type()));
-    const auto until = std::chrono::steady_clock::now() + watch_for_end();
+    const auto until = std::chrono::steady_clock::now() +
+                       (ui_busy ? watch_for_end() : std::chrono::microseconds(0));
     while (!job->finished.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() >= until) break;
-        PLATFORM_CPU_RELAX();
+        // Yields rather than spins: the UI thread, woken by this worker, is
+        // often queued on this worker's processor.
+        std::this_thread::yield();
     }
     if (job->finished.load(std::memory_order_acquire)) return;
     std::unique_lock lock(mutex_);
@@ -120,6 +120,15 @@ std::size_t QtDispatcher::queued() {
 
 bool QtDispatcher::event(QEvent* e) {
     if (e->type() != hand_off_event_type()) return QObject::event(e);
+    {
+        std::lock_guard lock(mutex_);
+        ++serving_;
+    }
+    // Counted down even when a method throws.
+    const auto served = qScopeGuard([this] {
+        std::lock_guard lock(mutex_);
+        --serving_;
+    });
     run_queued();
     return true;
 }

@@ -17,11 +17,11 @@ namespace platform {
 // thread; close() it once the loop has ended. It closes itself when the
 // application's main loop quits or the application object goes away.
 //
-// A round trip should cost no more than waking the UI thread: a worker first
-// watches for its method's end for some microseconds before it sleeps, so the
-// UI thread releases it with a store rather than a system call, and the worker
-// takes up its next hand-off at once. Hand-offs queued together are served in
-// one go.
+// A round trip should cost no more than waking the UI thread: a worker that
+// finds the UI thread already serving hand-offs watches for its method's end
+// for some microseconds before it sleeps, so the UI thread releases it with a
+// store rather than a system call, and the worker takes up its next hand-off at
+// once. Hand-offs queued together are served in one go.
 class QtDispatcher : public QObject, public Dispatcher {
     Q_OBJECT
   public:
@@ -51,6 +51,7 @@ class QtDispatcher : public QObject, public Dispatcher {
     const std::thread::id ui_thread_;
     std::mutex mutex_;
     std::deque<std::shared_ptr<Job>> queue_;
+    int serving_ = 0;  // run_queued calls under way; nested ones in modal loops count too
     bool closed_ = false;
 };
 
