@@ -16,6 +16,12 @@ namespace platform {
 // the nested loops of modal dialogs and message boxes. Create it on the UI
 // thread; close() it once the loop has ended. It closes itself when the
 // application's main loop quits or the application object goes away.
+//
+// A round trip should cost no more than waking the UI thread: a worker that
+// finds the UI thread already serving hand-offs watches for its method's end
+// for some microseconds before it sleeps, so the UI thread releases it with a
+// store rather than a system call, and the worker takes up its next hand-off at
+// once. Hand-offs queued together are served in one go.
 class QtDispatcher : public QObject, public Dispatcher {
     Q_OBJECT
   public:
@@ -38,10 +44,14 @@ class QtDispatcher : public QObject, public Dispatcher {
   private:
     struct Job;
     void run_queued();
+    // Marks the job finished (caller holds mutex_); true when its worker sleeps
+    // and must be notified, after the lock is released.
+    static bool finish_locked(Job& job);
+    static void wake_worker(Job& job);
     const std::thread::id ui_thread_;
     std::mutex mutex_;
-    std::condition_variable finished_;
     std::deque<std::shared_ptr<Job>> queue_;
+    int serving_ = 0;  // run_queued calls under way; nested ones in modal loops count too
     bool closed_ = false;
 };
 

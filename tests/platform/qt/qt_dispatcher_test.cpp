@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -13,10 +17,13 @@ namespace {
 
 using platform::QtDispatcher;
 
-// Serves the UI side until `done` holds; every hand-off posts an event, so
-// waiting for more events cannot miss the last one.
+// Serves the UI side until `done` holds. The ticking timer ends every wait for
+// more events, also under Qt's own UNIX dispatcher (QT_NO_GLIB=1), which keeps
+// waiting after it has delivered what was posted.
 template <class Done>
 void serve_until(Done done) {
+    QTimer tick;
+    tick.start(1);
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -64,23 +71,129 @@ TEST(QtDispatcher, OnTheUiThreadTheMethodRunsAtOnce) {
     EXPECT_EQ(dispatcher.queued(), 0u);
 }
 
-TEST(QtDispatcher, ServedByTheLoopOfAModalDialog) {
-    QtDispatcher dispatcher;
-    QDialog dialog;
-    QWidget* modal_during_method = nullptr;
-    std::thread worker;
-    QTimer::singleShot(0, &dialog, [&] {
-        worker = std::thread([&] {
-            dispatcher.invoke_and_wait([&] {
-                modal_during_method = QApplication::activeModalWidget();
-                dialog.accept();
-            });
-        });
+// The modal windows the program opens while workers hand off: each one's own
+// loop must serve them. A case runs `open(on_shown)`, which shows its window
+// modally, calls on_shown once the window's loop runs and returns the result
+// the window was closed with.
+struct ModalCase {
+    const char* name;
+    std::function<int(const std::function<void()>& on_shown)> open;
+};
+
+// The window closes itself after this if no hand-off closed it: a failure, not a hang.
+constexpr int modal_guard_ms = 10'000;
+constexpr int closed_by_hand_off = 42;
+
+int exec_modal(QDialog& window, const std::function<void()>& on_shown) {
+    // Not when a hand-off served first has closed it already.
+    QTimer::singleShot(0, &window, [&window, on_shown] {
+        if (window.isVisible()) on_shown();
     });
-    const int result = dialog.exec();
+    QTimer::singleShot(modal_guard_ms, &window, [&window] { window.done(-1); });
+    return window.exec();
+}
+
+// The hand-off's method closes the window it finds modal, with the code the test expects.
+void close_active_modal(QWidget*& modal_seen) {
+    modal_seen = QApplication::activeModalWidget();
+    if (auto* window = qobject_cast<QDialog*>(modal_seen)) window->done(closed_by_hand_off);
+}
+
+class ModalLoop : public ::testing::TestWithParam<ModalCase> {};
+
+TEST_P(ModalLoop, ServesAHandOffMadeWhileItIsOpen) {
+    QtDispatcher dispatcher;
+    QWidget* modal_seen = nullptr;
+    std::thread worker;
+    const int result = GetParam().open([&] {
+        worker = std::thread(
+            [&] { dispatcher.invoke_and_wait([&] { close_active_modal(modal_seen); }); });
+    });
     worker.join();
-    EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(modal_during_method, &dialog);
+    EXPECT_EQ(result, closed_by_hand_off);
+    EXPECT_NE(modal_seen, nullptr);
+}
+
+// Two hand-offs queued before the UI thread takes either: the first one's
+// method opens the window, and the second, queued behind it, must be served by
+// that window's loop, not only after the window has closed.
+TEST_P(ModalLoop, OpenedByAHandOffServesTheOneQueuedBehindIt) {
+    QtDispatcher dispatcher;
+    int result = 0;
+    QWidget* modal_seen = nullptr;
+    std::atomic<bool> first_returned{false};
+    std::thread first([&] {
+        dispatcher.invoke_and_wait([&] { result = GetParam().open([] {}); });
+        first_returned = true;
+    });
+    wait_until_queued(dispatcher, 1);
+    std::thread second(
+        [&] { dispatcher.invoke_and_wait([&] { close_active_modal(modal_seen); }); });
+    wait_until_queued(dispatcher, 2);
+    serve_until([&] { return first_returned.load(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(result, closed_by_hand_off);
+    EXPECT_NE(modal_seen, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ModalLoop,
+    ::testing::Values(ModalCase{"dialog",
+                                [](const std::function<void()>& on_shown) {
+                                    QDialog dialog;
+                                    return exec_modal(dialog, on_shown);
+                                }},
+                      ModalCase{"message_box",
+                                [](const std::function<void()>& on_shown) {
+                                    QMessageBox box(QMessageBox::Question, QStringLiteral("Гонка"),
+                                                    QStringLiteral("Закончить?"),
+                                                    QMessageBox::Yes | QMessageBox::No);
+                                    return exec_modal(box, on_shown);
+                                }},
+                      ModalCase{"dialog_in_a_dialog",
+                                [](const std::function<void()>& on_shown) {
+                                    // The inner window's loop runs inside the outer one's.
+                                    QDialog outer;
+                                    return exec_modal(outer, [&outer, on_shown] {
+                                        QDialog inner(&outer);
+                                        outer.done(exec_modal(inner, on_shown));
+                                    });
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A queued call (a button's command, a timer's) that serves the loop itself
+// while a hand-off posted just after that call still waits: the nested loop
+// must serve that one too, and the one a worker makes meanwhile. Qt's GLib loop
+// delivers events pending from before its handler only once a new one is posted.
+TEST(QtDispatcher, AQueuedCallServingTheLoopServesTheHandOffPostedAfterIt) {
+    QtDispatcher dispatcher;
+    std::atomic<bool> first_ran{false};
+    std::atomic<bool> second_ran{false};
+    bool served_inside = false;
+    bool called = false;
+    std::thread second;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            second = std::thread([&] { dispatcher.invoke_and_wait([&] { second_ran = true; }); });
+            QElapsedTimer bound;
+            bound.start();
+            QTimer tick;
+            tick.start(1);
+            while (!(first_ran && second_ran) && bound.elapsed() < 10'000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            served_inside = first_ran && second_ran;
+            called = true;
+        },
+        Qt::QueuedConnection);
+    std::thread first([&] { dispatcher.invoke_and_wait([&] { first_ran = true; }); });
+    wait_until_queued(dispatcher, 1);
+    serve_until([&] { return called && first_ran && second_ran; });
+    first.join();
+    second.join();
+    EXPECT_TRUE(served_inside);
 }
 
 TEST(QtDispatcher, CloseReleasesAWaitingWorkerWithoutRunningIt) {
