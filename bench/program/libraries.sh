@@ -14,7 +14,7 @@ start_xvfb
 export HOME=$e2e_work/home
 mkdir -p "$HOME"
 cp "$build/ecoboard" "$e2e_work/ecoboard"
-printf 'Класс;Группа;Лодка;Участник\nГидро;1;1;Иванов\n' >"$e2e_work/entries.csv"
+printf '%s\n' 'Класс;Группа;Номер;Участник;Клуб' 'Гидро;Группа 1;1;Анна;Волна' >"$e2e_work/entries.csv"
 
 maps_of() {
   local title=$1 out=$2 pid
