@@ -71,7 +71,7 @@ thread_cost() {
   local exe=$1 name=$2 label=$3 phase=${4:-idle} pid before after
   "$exe" >/dev/null 2>&1 & pid=$!
   e2e_pids+=($pid)
-  xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+  wait_window "$name" >/dev/null || fail "$exe: no window"
   [ "$phase" = race ] && start_race_on "$name"
   sleep 1
   switches "$pid" >"$e2e_work/before"
