@@ -11,15 +11,17 @@ source "$here/../../tests/e2e/lib.sh"
 trap e2e_cleanup EXIT
 e2e_work=$(mktemp -d)
 start_xvfb
-export HOME=$e2e_work/home
-mkdir -p "$HOME"
-cp "$build/ecoboard" "$e2e_work/ecoboard"
 printf '%s\n' 'Класс;Группа;Номер;Участник;Клуб' 'Гидро;Группа 1;1;Анна;Волна' >"$e2e_work/entries.csv"
 
+# Each run in a folder and home of its own: one run's store or remembered choice is not the next's.
 maps_of() {
-  local title=$1 out=$2 pid
+  local title=$1 out=$2 pid run
   shift 2
-  "$@" >/dev/null 2>&1 &
+  run=$e2e_work/run-$out-$RANDOM
+  mkdir -p "$run/home"
+  cp "$build/ecoboard" "$run/ecoboard"
+  [ "$1" = ecoboard ] && set -- "$run/ecoboard" "${@:2}"
+  HOME=$run/home XDG_CONFIG_HOME=$run/home/.config "$@" >/dev/null 2>&1 &
   pid=$!
   e2e_pids+=($pid)
   wait_window "$title" >/dev/null || fail "$1: no window"
@@ -30,7 +32,7 @@ maps_of() {
 }
 
 maps_of "Floor window" bare "$build/bench/program/minimal_window"
-maps_of "Табло" off "$e2e_work/ecoboard"
+maps_of "Табло" off ecoboard
 echo "bare window: $(wc -l <"$e2e_work/bare") shared objects"
 echo "every addition off: $(wc -l <"$e2e_work/off"); beyond the bare window's:"
 comm -13 "$e2e_work/bare" "$e2e_work/off" | sed 's/^/  /'
@@ -38,6 +40,6 @@ for on in "sound:--sound tones,voice" "live view:--web-port 0" "race day:--entri
   "decoder:--decoder tcp:127.0.0.1:9"; do
   label=${on%%:*}
   read -r -a words <<<"${on#*:}"
-  maps_of "Табло" on "$e2e_work/ecoboard" "${words[@]}"
+  maps_of "Табло" on ecoboard "${words[@]}"
   echo "$label on ($(wc -l <"$e2e_work/on")): $(comm -13 "$e2e_work/off" "$e2e_work/on" | tr '\n' ' ')"
 done

@@ -2,11 +2,15 @@
 # Start-up to the first mapped window, processor time and wake-ups by thread while idle and peak
 # memory of the real scoreboard beside a minimal Qt Widgets program, both under Xvfb; then the
 # scoreboard's processor time and wake-ups by thread over the same period of a running race.
-# Usage: measure.sh BUILD_DIR [IDLE_SECONDS] [RUNS]
+# With "day" as SETTINGS the scoreboard starts as on a race day: the sound's two switches, the
+# live view (any free port) and the decoder (on 127.0.0.1, where nothing answers) remembered on,
+# and the day's store already in its folder, with PulseAudio (a null sink) to play into.
+# Usage: measure.sh BUILD_DIR [IDLE_SECONDS] [RUNS] [SETTINGS]
 set -euo pipefail
 build=$(readlink -f "$1")
 idle=${2:-60}
 runs=${3:-5}
+settings=${4:-off}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
 trap e2e_cleanup EXIT
@@ -86,10 +90,25 @@ thread_cost() {
 }
 
 cp "$build/ecoboard" "$e2e_work/ecoboard"
+if [ "$settings" = day ]; then
+  start_pulse "$e2e_work/pulse" || fail "no PulseAudio for the race day's sound"
+  mkdir -p "$e2e_work/config/ecoboard"
+  printf '%s\n' '[sound]' 'tones=true' 'voice=true' '[live_view]' 'on=true' 'port=0' \
+    '[decoder]' 'address=tcp:127.0.0.1:9' >"$e2e_work/config/ecoboard/ecoboard.conf"
+  # The day's store comes with its first entries.
+  printf '%s\n' 'Класс;Группа;Номер;Участник;Клуб' 'Гидро;Группа 1;1;Анна;Волна' >"$e2e_work/entries.csv"
+  "$e2e_work/ecoboard" --entries "$e2e_work/entries.csv" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ -f "$e2e_work/race-day.sqlite" ] && break; sleep 0.1; done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  [ -f "$e2e_work/race-day.sqlite" ] || fail "the race day's store was not made"
+fi
 board_start=$(startup_ms "$e2e_work/ecoboard" "Табло")
 floor_start=$(startup_ms "$build/bench/program/minimal_window" "Floor window")
+text_start=$(startup_ms "$build/bench/program/text_window" "Text window")
 read -r board_cpu board_mem < <(thread_cost "$e2e_work/ecoboard" "Табло" board)
 read -r floor_cpu floor_mem < <(thread_cost "$build/bench/program/minimal_window" "Floor window" floor)
+read -r _ text_mem < <(thread_cost "$build/bench/program/text_window" "Text window" text)
 read -r race_cpu _ < <(thread_cost "$e2e_work/ecoboard" "Табло" race race)
 
 printf '%-40s %10s %10s %8s\n' "figure" "scoreboard" "floor" "ratio"
@@ -98,6 +117,9 @@ printf '%-40s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$
 printf '%-40s %10s %10s %8s\n' "processor time over ${idle} s idle, ms" "$board_cpu" "$floor_cpu" "$(ratio "$board_cpu" "$floor_cpu")"
 printf '%-40s %10s %10s %8s\n' "processor time over ${idle} s of a race, ms" "$race_cpu" "-" "-"
 printf '%-40s %10s %10s %8s\n' "peak resident memory (idle), KiB" "$board_mem" "$floor_mem" "$(ratio "$board_mem" "$floor_mem")"
+echo "the floor with the board's faces drawn (text_window):"
+printf '%-40s %10s %10s %8s\n' "start-up to mapped window, ms" "$board_start" "$text_start" "$(ratio "$board_start" "$text_start")"
+printf '%-40s %10s %10s %8s\n' "peak resident memory (idle), KiB" "$board_mem" "$text_mem" "$(ratio "$board_mem" "$text_mem")"
 echo
 echo "wake-ups per second over the ${idle} s idle, by thread (voluntary and forced context switches):"
 echo "scoreboard:"; cat "$e2e_work/board.wakeups"
