@@ -463,7 +463,9 @@ TEST_F(JournalledBoard, ADamagedRecordEndsTheRestoreThereAndTheQuestionSaysSo) {
         << questions[0].toStdString();
     EXPECT_EQ(racer(1).laps, 1) << "only what came before the damage";
     EXPECT_EQ(form->race.race_state.load(), RaceState::race_started);
-    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".restored"))) << "the damaged file is kept";
+    // Set aside by the writer's thread, as it goes on in the copy.
+    EXPECT_TRUE(pump_until([&] { return QFile::exists(path + QStringLiteral(".restored")); }))
+        << "the damaged file is kept";
 }
 
 TEST_F(JournalledBoard, OfSeveralUnfinishedRacesTheNewestIsOffered) {
