@@ -55,7 +55,10 @@ class RaceDayTest : public ScoreboardTest {
     }
     // The race day's thread has answered every job posted.
     void settle() {
-        ASSERT_TRUE(pump_until([&] { return day->idle(); })) << "the race day's thread hangs";
+        // A bound for a hang, not for speed: every save is a transaction synced to the disk, and
+        // a disk busy with other writers can take a second for a few of them.
+        ASSERT_TRUE(pump_until([&] { return day->idle(); }, 30'000))
+            << "the race day's thread hangs";
     }
 
     // A race of the fixture run to its confirmation, boat k crossing laps[k-1] times.
