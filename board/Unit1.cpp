@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSessionManager>
@@ -29,10 +30,36 @@ namespace {
 // Labels size themselves to their text and keep their top-left corner. An
 // unchanged text changes nothing: most of the sixteen places stay as they
 // were after a lap, and sizing a label costs more than comparing its text.
+// What a board label's size is made of besides its text.
+struct LabelLook {
+    QFont font;
+    int alignment = 0;
+    QMargins margins;
+    bool operator==(const LabelLook&) const = default;
+};
+
+size_t qHash(const LabelLook& look, size_t seed = 0) {
+    return qHashMulti(seed, look.font, look.alignment, look.margins.left(), look.margins.top(),
+                      look.margins.right(), look.margins.bottom());
+}
+
+// A label's size for its text as adjustSize makes it, kept by look and text: a lap count or a
+// place comes back on the other panels and in the next race, and laying a text out is most of
+// what a display change costs the UI thread.
 void put_text(QLabel* label, const QString& text) {
     if (label->text() == text) return;
     label->setText(text);
+    static QHash<LabelLook, QHash<QString, QSize>> sizes;
+    QHash<QString, QSize>& of_look =
+        sizes[LabelLook{label->font(), int(label->alignment()), label->contentsMargins()}];
+    if (const auto known = of_look.constFind(text); known != of_look.constEnd()) {
+        label->resize(*known);
+        return;
+    }
     label->adjustSize();
+    // Bounded: the times seldom repeat.
+    if (of_look.size() >= 4096) of_look.clear();
+    of_look.insert(text, label->size());
 }
 
 void put_text(QLabel* label, const std::string& text) {

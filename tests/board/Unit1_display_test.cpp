@@ -1,7 +1,9 @@
 // Which control each display operation writes, and nothing else.
+#include <QCoreApplication>
 #include <set>
 #include <string>
 
+#include "board/scoreboard_layout.h"
 #include "tests/board/scoreboard_fixture.h"
 
 namespace scoreboard_test {
@@ -156,6 +158,41 @@ TEST_F(ScoreboardTest, ResetFormClearsRecordsAndTextsButLeavesTheRest) {
     EXPECT_FALSE(label("Label3")->isHidden()) << "a reset leaves the finish label as it is";
     EXPECT_TRUE(form->Button6->isEnabled());
     EXPECT_EQ(form->Button2->text(), QStringLiteral("x"));
+}
+
+// Sizes are kept by look and text: the same texts coming back on other panels, after the board
+// was scaled (every face changed) and back, still size each label to its own text.
+TEST_F(ScoreboardTest, EveryLabelIsSizedToItsTextAsTextsComeBackAcrossAScale) {
+    form->show();
+    const auto shown_round = [this](const char* laps, const char* best, const char* last) {
+        for (int k = 1; k <= 6; ++k) form->ShowRacer(k, laps, best, last);
+    };
+    const auto all_sized = [this]() -> ::testing::AssertionResult {
+        for (int k = 1; k <= 6; ++k) {
+            const auto& panel = form->panels[k];
+            for (const QLabel* l : {panel.lap_counter, panel.upper_time, panel.lower_time}) {
+                if (l->size() == l->sizeHint()) continue;
+                return ::testing::AssertionFailure()
+                       << l->objectName().toStdString() << " \"" << l->text().toStdString()
+                       << "\" is " << l->width() << "x" << l->height() << ", its text "
+                       << l->sizeHint().width() << "x" << l->sizeHint().height();
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const int font_before = form->panels[1].lap_counter->font().pointSize();
+    shown_round("001", "12,34", "12,34");
+    shown_round("011", "8,50", "99,99");
+    EXPECT_TRUE(all_sized());
+    form->resize(2 * form->width(), 2 * form->height());
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->panels[1].lap_counter->font().pointSize(), font_before) << "not scaled";
+    shown_round("001", "12,34", "12,34");
+    EXPECT_TRUE(all_sized());
+    form->resize(board::client_width, board::client_height);
+    QCoreApplication::processEvents();
+    shown_round("011", "8,50", "99,99");
+    EXPECT_TRUE(all_sized());
 }
 
 }  // namespace
