@@ -146,6 +146,27 @@ home=$e2e_work/home
 make_home "$home"
 race_installed "$(id -un)" "$home"
 
+# The installed program with the additions an option switches on at start: each one's module is
+# loaded from the package's library folder. (The race above loaded the race day's and the
+# results' modules at its confirmation.)
+modules_home=$e2e_work/modules-home
+make_home "$modules_home"
+env -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR HOME="$modules_home" "$root/usr/bin/ecoboard" \
+  --sound tones --web-port 0 --decoder tcp:127.0.0.1:9 >"$e2e_work/modules.out" 2>&1 &
+modules_prog=$!
+e2e_pids+=($modules_prog)
+wait_window "Табло" >/dev/null || fail "the installed program with its modules did not start: $(tail -n 3 "$e2e_work/modules.out")"
+for module in sound live_view decoder; do
+  loaded=""
+  for _ in $(seq 50); do
+    grep -q "$root/usr/lib/ecoboard/ecoboard-$module.so" "/proc/$modules_prog/maps" && { loaded=1; break; }
+    sleep 0.1
+  done
+  [ -n "$loaded" ] || fail "the installed program did not load ecoboard-$module.so from its package"
+done
+kill "$modules_prog"
+wait "$modules_prog" 2>/dev/null || true
+
 # Then by an operator whom the permission bits keep out of the install: nobody when root runs
 # this, otherwise the same user with the tree made read-only.
 chmod -R a-w "$root"
