@@ -22,6 +22,7 @@
 #include "additions/live_view/live_view_window.h"
 #include "board/board_menu.h"
 #include "tests/additions/fake_stations.h"
+#include "tests/additions/live_view_fixture.h"
 #include "tests/board/scoreboard_fixture.h"
 
 namespace scoreboard_test {
@@ -31,13 +32,7 @@ class JudgesWindowTest : public ScoreboardTest {
   protected:
     void SetUp() override {
         ScoreboardTest::SetUp();
-        view = new board::LiveView(
-            *form,
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")),
-                                        QSettings::IniFormat),
-            0);
-        view->set_address_source([] { return QStringLiteral("127.0.0.1"); });
-        view->set_results_folder(folder.path());
+        view = test_live_view(*form, folder);
     }
     board::JudgesRoom install(const board::AppOptions& options = {}) {
         board::JudgesWiring wiring;

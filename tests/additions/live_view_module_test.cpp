@@ -18,6 +18,7 @@
 #include "board/addition_shelf.h"
 #include "board/board_menu.h"
 #include "board/judges_store.h"
+#include "tests/additions/live_view_fixture.h"
 #include "tests/board/scoreboard_fixture.h"
 #include "tests/web/loopback_client.h"
 
@@ -105,16 +106,7 @@ class LiveViewModuleTest : public ScoreboardTest {
         }
         return nullptr;
     }
-    nlohmann::json state() {
-        LoopbackClient client(view()->server()->port());
-        client.send("GET /state.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        std::string response;
-        pump_until([&] {
-            response += client.read_all(5ms);
-            return response.find("\r\n\r\n") != std::string::npos && response.back() == '}';
-        });
-        return nlohmann::json::parse(body_of(response), nullptr, false);
-    }
+    nlohmann::json state() { return live_state(view()->server()->port()); }
 
     board::AdditionShelf* shelf = nullptr;
 };
@@ -225,13 +217,7 @@ class JudgesWiringTest : public ScoreboardTest {
   protected:
     void SetUp() override {
         ScoreboardTest::SetUp();
-        view = new board::LiveView(
-            *form,
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")),
-                                        QSettings::IniFormat),
-            0);
-        view->set_address_source([] { return QStringLiteral("127.0.0.1"); });
-        view->set_results_folder(folder.path());
+        view = test_live_view(*form, folder);
     }
     board::LiveView* view = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "additions/live_view/lan_address.h"
 #include "additions/live_view/live_view_window.h"
 #include "board/board_menu.h"
+#include "tests/additions/live_view_fixture.h"
 #include "tests/board/scoreboard_fixture.h"
 #include "tests/web/loopback_client.h"
 
@@ -39,16 +40,7 @@ class LiveViewTest : public ScoreboardTest {
             .toBool();
     }
     // "/state.json" as a client on 127.0.0.1 gets it, the event loop running meanwhile.
-    nlohmann::json state() {
-        LoopbackClient client(view->server()->port());
-        client.send("GET /state.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        std::string response;
-        pump_until([&] {
-            response += client.read_all(5ms);
-            return response.find("\r\n\r\n") != std::string::npos && response.back() == '}';
-        });
-        return nlohmann::json::parse(body_of(response), nullptr, false);
-    }
+    nlohmann::json state() { return live_state(view->server()->port()); }
     bool state_shows(const std::function<bool(const nlohmann::json&)>& test) {
         return pump_until([&] {
             const nlohmann::json document = state();
