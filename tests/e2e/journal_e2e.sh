@@ -48,31 +48,29 @@ journal_of() {  # heat token -> the race's journal
 laps_of() {  # journal racer -> laps
   "$tool" --laps "$1" | awk -v k="$2" '$1 == k' | wc -l
 }
-wait_record() {  # journal pattern seconds
-  for _ in $(seq $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
+# Runs the command every tenth of a second until it succeeds, for at most the seconds given.
+poll_for() {  # seconds command...
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
+holds_count() {  # journal pattern count
+  local n
+  n=$(grep -c "$2" "$1" 2>/dev/null || true)
+  [ "${n:-0}" -ge "$3" ]
+}
+holds_laps() { [ "$(laps_of "$1" "$2")" -ge "$3" ]; }  # journal racer laps
+wait_record() { poll_for "$3" holds_count "$1" "$2" 1; }  # journal pattern seconds
 # A lap is posted to the journal before its panel shows it, but written only once the flush
 # before it is done, and on a busy disk that can take a second: a kill half a second after the
 # keys can lose laps the board has shown. What a kill must keep is what the journal holds, so
 # each copy is taken once the journal holds every lap pressed; the checks then read the copy.
-wait_laps() {  # journal racer laps seconds
-  for _ in $(seq $(($4 * 10))); do
-    [ "$(laps_of "$1" "$2")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_count() {  # journal pattern count seconds
-  for _ in $(seq $(($4 * 10))); do
-    [ "$(grep -c "$2" "$1" || true)" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_laps() { poll_for "$4" holds_laps "$1" "$2" "$3"; }  # journal racer laps seconds
+wait_count() { poll_for "$4" holds_count "$1" "$2" "$3"; }  # journal pattern count seconds
 # Every lap the snapshot holds is in the final journal, with the same time.
 holds_every_lap() {  # snapshot final
   "$tool" --laps "$1" >"$e2e_work/before" || fail "the journal at the kill does not read"
