@@ -144,11 +144,17 @@ TEST_F(LiveViewModuleTest, SwitchedOnFromTheMenuInARunningRaceShowsTheRaceSoFar)
     make_shelf();
     shelf->set_entry_source(names);
     drive_to(Situation::running);
-    clock.set(form->race.race_start_ms.load() + 20'000);
-    press_f_key(2);
-    clock.set(form->race.race_start_ms.load() + 45'000);
-    press_f_key(2);
-    press_f_key(1);
+    // Each crossing counted before the clock moves on, so that a failure says which one the
+    // board did not count.
+    const auto cross_at = [this](int k, int32_t race_ms, int32_t laps) {
+        clock.set(form->race.race_start_ms.load() + race_ms);
+        press_f_key(k);
+        ASSERT_TRUE(pump_until([&] { return !racer(k).pending && racer(k).laps == laps; }))
+            << "racer " << k << "'s crossing at " << race_ms << " ms: " << racer(k).laps << " laps";
+    };
+    cross_at(2, 20'000, 1);
+    cross_at(2, 45'000, 2);
+    cross_at(1, 45'000, 1);
 
     QAction* stand_in = item(QStringLiteral("Просмотр в сети"));
     ASSERT_NE(stand_in, nullptr);
@@ -167,8 +173,7 @@ TEST_F(LiveViewModuleTest, SwitchedOnFromTheMenuInARunningRaceShowsTheRaceSoFar)
     })) << state().dump();
 
     // And for the rest of the race.
-    clock.set(form->race.race_start_ms.load() + 60'000);
-    press_f_key(1);
+    cross_at(1, 60'000, 2);
     EXPECT_TRUE(pump_until([&] {
         const nlohmann::json s = state();
         return !s.is_discarded() && s["racers"][0]["laps"] == 2;
